@@ -1,0 +1,29 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "bbox.h"
+#include "vot.h"
+
+// Anything that follows one object through a sequence of frames.
+class FrameTracker {
+ public:
+  virtual ~FrameTracker() = default;
+  virtual void init(cv::Mat& image, BBox& region) = 0;
+  virtual BBox track(cv::Mat& image) = 0;
+};
+
+// The driver loop of the file exchange: the initial region is the first result
+// line, and every later frame of the list gets exactly one line.
+//
+// Frames that cannot be used (empty, unreadable, or of another size than the
+// first usable one) are reported on standard error and get the previous region;
+// the tracker never sees them. When the first frame is unusable the tracker
+// starts on the first usable one with the initial region. An initial region
+// that covers no pixel of the frame cannot be tracked: it is reported and
+// repeated for every frame.
+void runExchange(VOT& vot, FrameTracker& tracker);
+
+// True when the region's bounding rectangle covers at least one whole pixel of
+// an image of the given size.
+bool regionCoversPixels(const BBox& region, const cv::Size& frame);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+// A deterministic test sequence: a textured object moving over a textured
+// background with known translation, a scale change and a short occlusion.
+struct SyntheticSpec {
+  int frames = 100;
+  int width = 320;
+  int height = 240;
+  int objectWidth = 60;
+  int objectHeight = 44;
+  unsigned seed = 1;
+  // Frames [occlusionStart, occlusionStart + occlusionLength) have an occluder
+  // passing over the object.
+  int occlusionStart = 60;
+  int occlusionLength = 6;
+};
+
+struct SyntheticFrame {
+  cv::Mat image;        // 8-bit BGR
+  cv::Rect2f object;    // ground truth, axis-aligned
+};
+
+class SyntheticSequence {
+ public:
+  explicit SyntheticSequence(const SyntheticSpec& spec);
+  int size() const { return spec_.frames; }
+  SyntheticFrame frame(int index) const;
+
+  // Writes color/%08d.jpg (1-based) and groundtruth.txt under `folder`, which
+  // must exist. Returns false with a message on standard error on failure.
+  bool write(const std::string& folder) const;
+
+ private:
+  cv::Rect2f objectAt(int index) const;
+
+  SyntheticSpec spec_;
+  cv::Mat background_;
+  cv::Mat object_;
+  cv::Mat occluder_;
+};
+
+// The four corners of an axis-aligned box as a ground-truth line:
+// x1,y1 top-left, then clockwise.
+std::string groundTruthLine(const cv::Rect2f& box);
