@@ -1,6 +1,7 @@
 #include "properties.h"
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <type_traits>
@@ -40,7 +41,9 @@ template void Properties::read<double>(double&, cv::FileStorage&, const std::str
 Properties::Properties(const std::string& file) {
   cv::FileStorage fs;
   try {
-    fs.open(file, cv::FileStorage::READ);
+    // A file that cannot be opened reads as an empty one; asking OpenCV first
+    // would only add its own complaint to the output.
+    if (std::ifstream(file).good()) fs.open(file, cv::FileStorage::READ);
   } catch (const cv::Exception&) {
     std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
               << std::endl;

@@ -1,0 +1,122 @@
+#include "exchange_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "exchange_folder.h"
+#include "vot.h"
+
+namespace {
+
+// Records what the driver hands to the tracker and moves the region by one
+// pixel per tracked frame, so every output line shows where it came from.
+class RecordingTracker : public FrameTracker {
+ public:
+  void init(cv::Mat& image, BBox& region) override {
+    initFrameValue = image.at<cv::Vec3b>(0, 0)[0];
+    current = region;
+  }
+  BBox track(cv::Mat& image) override {
+    tracked.push_back(image.at<cv::Vec3b>(0, 0)[0]);
+    current.tl.x += 1;
+    current.tr.x += 1;
+    current.bl.x += 1;
+    current.br.x += 1;
+    return current;
+  }
+  int initFrameValue = -1;
+  std::vector<int> tracked;
+  BBox current;
+};
+
+cv::Mat marked(int value, int width = 40, int height = 30) {
+  return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(value));
+}
+
+struct ExchangeRun {
+  std::vector<std::string> lines;
+  RecordingTracker tracker;
+  std::string err;
+};
+
+ExchangeRun run(ExchangeFolder& dir, const std::string& region, const std::string& images) {
+  dir.write("region.txt", region);
+  dir.write("images.txt", images);
+  ExchangeRun r;
+  ::testing::internal::CaptureStderr();
+  {
+    VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
+    runExchange(vot, r.tracker);
+  }
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.lines = dir.outputLines();
+  return r;
+}
+
+TEST(ExchangeRunner, TracksEveryLaterFrameOnce) {
+  ExchangeFolder dir;
+  std::string list;
+  for (int k = 1; k <= 4; ++k) list += dir.image(std::to_string(k) + ".png", marked(k * 10)) + "\n";
+  ExchangeRun r = run(dir, "10,20,5,5\n", list);
+  ASSERT_EQ(r.lines.size(), 4u);
+  EXPECT_EQ(r.lines[0], "10,25,10,20,15,20,15,25");
+  EXPECT_EQ(r.lines[1], "11,20,16,20,16,25,11,25");
+  EXPECT_EQ(r.tracker.initFrameValue, 10);
+  EXPECT_EQ(r.tracker.tracked, (std::vector<int>{20, 30, 40}));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ExchangeRunner, UnusableFramesKeepThePreviousRegionAndNeverReachTheTracker) {
+  ExchangeFolder dir;
+  const std::string a = dir.image("a.png", marked(10)), b = dir.image("b.png", marked(20));
+  const std::string small = dir.image("small.png", marked(30, 20, 10));
+  const std::string d = dir.image("d.png", marked(40));
+  // An empty line, a missing file, a frame of another size, then a good one.
+  ExchangeRun r = run(dir, "10,20,5,5\n", a + "\n" + b + "\n\n" + dir.file("missing.png") + "\n" + small +
+                                       "\n" + d + "\n");
+  ASSERT_EQ(r.lines.size(), 6u);
+  EXPECT_EQ(r.tracker.tracked, (std::vector<int>{20, 40}));
+  EXPECT_EQ(r.lines[2], r.lines[1]);
+  EXPECT_EQ(r.lines[3], r.lines[1]);
+  EXPECT_EQ(r.lines[4], r.lines[1]);
+  EXPECT_EQ(r.lines[5], "12,20,17,20,17,25,12,25");
+  EXPECT_NE(r.err.find("Frame 3 is empty or unreadable"), std::string::npos);
+  EXPECT_NE(r.err.find("Frame 5 is 20x10 instead of 40x30"), std::string::npos);
+}
+
+TEST(ExchangeRunner, UnusableFirstFrameStartsTheTrackerOnTheFirstUsableOne) {
+  ExchangeFolder dir;
+  const std::string b = dir.image("b.png", marked(20)), c = dir.image("c.png", marked(30));
+  ExchangeRun r = run(dir, "10,20,5,5\n", dir.file("missing.png") + "\n" + b + "\n" + c);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.tracker.initFrameValue, 20);
+  EXPECT_EQ(r.tracker.tracked, (std::vector<int>{30}));
+  EXPECT_EQ(r.lines[1], "10,20,15,20,15,25,10,25");
+  EXPECT_EQ(r.lines[2], "11,20,16,20,16,25,11,25");
+}
+
+TEST(ExchangeRunner, RegionWithoutPixelsIsRepeatedAndNeverTracked) {
+  for (const std::string region : {"100,100,5,5\n", "10,20,0,8\n", "-30,-30,10,10\n",
+                                   "1,2,3,4,5,6\n"}) {
+    ExchangeFolder dir;
+    const std::string a = dir.image("a.png", marked(10)), b = dir.image("b.png", marked(20));
+    ExchangeRun r = run(dir, region, a + "\n" + b + "\n");
+    ASSERT_EQ(r.lines.size(), 2u) << region;
+    EXPECT_EQ(r.tracker.initFrameValue, -1) << region;
+    EXPECT_TRUE(r.tracker.tracked.empty()) << region;
+    EXPECT_NE(r.err.find("covers no pixel"), std::string::npos) << region;
+  }
+}
+
+TEST(RegionCoversPixels, NeedsOneWholePixelInsideTheFrame) {
+  const cv::Size frame(40, 30);
+  auto box = [](float x0, float y0, float x1, float y1) {
+    return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  };
+  EXPECT_TRUE(regionCoversPixels(box(0, 0, 1, 1), frame));
+  EXPECT_TRUE(regionCoversPixels(box(-10, -10, 5, 5), frame));
+  EXPECT_FALSE(regionCoversPixels(box(39.5f, 0, 45, 10), frame));
+  EXPECT_FALSE(regionCoversPixels(box(5, 5, 5, 20), frame));
+  EXPECT_FALSE(regionCoversPixels(box(0, 0, NAN, 10), frame));
+}
+
+}  // namespace

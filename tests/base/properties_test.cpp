@@ -1,0 +1,108 @@
+#include "properties.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PropertiesFile : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    paths.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const auto& p : paths) std::remove(p.c_str());
+  }
+  std::vector<std::string> paths;
+};
+
+int countLines(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(PropertiesFile, YamlValuesOverrideDefaultsWithFileConversions) {
+  std::string path = write("props.yml",
+                           "%YAML:1.0\n"
+                           "fot_klt_winSize: 2.6\n"
+                           "fot_klt_maxLevel: \"text\"\n"
+                           "fot_klt_eps: \"text\"\n"
+                           "fot_nhThr: 5\n"
+                           "hmm_learningWin: 42\n");
+  ::testing::internal::CaptureStdout();
+  Properties p(path);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(p.fot_klt_winSize, 3);
+  EXPECT_EQ(p.fot_klt_maxLevel, 2147483647);
+  EXPECT_EQ(p.fot_klt_eps, 1e300);
+  EXPECT_EQ(p.fot_nhThr, 5.0);
+  EXPECT_EQ(p.hmm_learningWin, 42);
+  EXPECT_EQ(p.fot_predictorType, 22);
+  EXPECT_EQ(countLines(out, "not specified in file."), 17 - 5);
+  EXPECT_NE(out.find("Parameter \"fot_klt_count\" not specified in file.\n"), std::string::npos);
+}
+
+TEST_F(PropertiesFile, XmlIsReadToo) {
+  std::string path = write("props.xml",
+                           "<?xml version=\"1.0\"?>\n<opencv_storage>\n"
+                           "<fot_numberOfLocalTrackers>64</fot_numberOfLocalTrackers>\n"
+                           "<fot_ransac_prob>0.5</fot_ransac_prob>\n"
+                           "</opencv_storage>\n");
+  ::testing::internal::CaptureStdout();
+  Properties p(path);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(p.fot_numberOfLocalTrackers, 64);
+  EXPECT_EQ(p.fot_ransac_prob, 0.5);
+}
+
+TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
+  const std::string expectedStart =
+      "Parameter \"fot_klt_winSize\" not specified in file.\n"
+      "Parameter \"fot_klt_maxLevel\" not specified in file.\n";
+  const std::string expectedEnd = "Parameter \"hmm_baumWelshNumIter\" not specified in file.\n";
+  for (const std::string& path :
+       {write("empty.yml", "%YAML:1.0\n"), ::testing::TempDir() + "does-not-exist.yml"}) {
+    ::testing::internal::CaptureStdout();
+    Properties p(path);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countLines(out, "not specified in file."), 17) << path;
+    EXPECT_EQ(out.rfind(expectedStart, 0), 0u) << path;
+    EXPECT_EQ(out.substr(out.size() - expectedEnd.size()), expectedEnd) << path;
+    EXPECT_EQ(p.fot_klt_eps, 0.03);
+  }
+}
+
+TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
+  std::string path = write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Properties p(path);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(p.fot_klt_winSize, 9);
+  EXPECT_EQ(countLines(out, "not specified in file."), 17);
+  EXPECT_NE(err.find(path), std::string::npos);
+}
+
+TEST(Properties, DefaultsAreTheDocumentedValues) {
+  Properties p;
+  EXPECT_EQ(p.fot_klt_winSize, 9);
+  EXPECT_EQ(p.fot_klt_maxLevel, 5);
+  EXPECT_EQ(p.fot_klt_count, 20);
+  EXPECT_EQ(p.fot_ransac_transformationType, 1);
+  EXPECT_EQ(p.fot_ransac_maxIter, 1000);
+  EXPECT_EQ(p.fot_nhSimilarityThrSquared, 2.0);
+  EXPECT_EQ(p.fot_templateSize, 20);
+  EXPECT_EQ(p.fot_numberOfLocalTrackers, 100);
+  EXPECT_EQ(p.hmm_baumWelshNumIter, 3);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Runs of the `tracker` binary under the file exchange with bad or unusual input:
+// it must report, exit 0 and write one line per line of the images list.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "exchange_folder.h"
+
+namespace {
+
+const std::string tracker = TRACKER_BINARY;
+
+class TrackerRun : public ::testing::Test {
+ protected:
+  // Frame files of several kinds, written once per test.
+  void SetUp() override {
+    good = dir.image("good.jpg", texturedFrame(64, 48));
+    good2 = dir.image("good2.jpg", texturedFrame(64, 48, 3, 8));
+    grey = dir.image("grey.png", texturedFrame(64, 48, 1));
+    bgra = dir.image("bgra.png", texturedFrame(64, 48, 4));
+    other = dir.image("other.jpg", texturedFrame(80, 40));
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("truncated.jpg", bytes.substr(0, bytes.size() / 3));
+    truncated = dir.file("truncated.jpg");
+  }
+  std::string run(const std::string& region, const std::string& images) {
+    dir.write("region.txt", region);
+    dir.write("images.txt", images);
+    return runIn(dir, tracker);
+  }
+  ExchangeFolder dir;
+  std::string good, good2, grey, bgra, other, truncated;
+};
+
+TEST_F(TrackerRun, RegionLinesGiveTheDocumentedFirstLine) {
+  struct Case {
+    std::string region, firstLine, message;
+  };
+  const std::string zeros = "0,0,0,0,0,0,0,0";
+  const std::string format = "Error loading initial region in file - unknow format region.txt!";
+  const Case cases[] = {
+      {"10,20,30,40\n", "10,60,10,20,40,20,40,60", ""},
+      {"10,20,30,40,\n", "10,60,10,20,40,20,40,60", ""},
+      {"10,20,30,40\r\n", "10,60,10,20,40,20,40,60", ""},
+      {"50,0,100,50,50,100,0,50\n", "50,0,100,50,50,100,0,50", ""},
+      {"1.5,2.25,30.125,40\n", "1.5,42.25,1.5,2.25,31.625,2.25,31.625,42.25", ""},
+  };
+  for (const auto& c : cases) {
+    std::string err = run(c.region, good + "\n" + good2 + "\n");
+    auto lines = dir.outputLines();
+    ASSERT_EQ(lines.size(), 2u) << c.region;
+    EXPECT_EQ(lines[0], c.firstLine) << c.region;
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  }
+  for (const std::string bad : {"", "\n10,20,30,40\n", "7\n", "1,2,3\n", "1,2,3,4,5\n",
+                                "1,2,3,4,5,6\n", "1,2,3,4,5,6,7\n", "1,2,3,4,5,6,7,8,9\n",
+                                "ten,20,30,40\n", "nan,1,2,3\n", "1,2,inf,4\n"}) {
+    std::string err = run(bad, good + "\n" + good2 + "\n");
+    auto lines = dir.outputLines();
+    ASSERT_EQ(lines.size(), 2u) << bad;
+    EXPECT_EQ(lines[0], zeros) << bad;
+    EXPECT_NE(err.find(format), std::string::npos) << bad << err;
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  }
+}
+
+TEST_F(TrackerRun, OneLinePerListLineWhateverTheFrames) {
+  struct Case {
+    const char* name;
+    std::string images;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"last line without newline", good + "\n" + good2, 2},
+      {"final newline adds nothing", good + "\n" + good2 + "\n", 2},
+      {"empty lines inside", good + "\n\n" + good2 + "\n\n" + good2 + "\n", 5},
+      {"missing and truncated files",
+       good + "\n" + dir.file("nope.jpg") + "\n" + truncated + "\n" + good2 + "\n", 4},
+      {"grey and four-channel frames", grey + "\n" + bgra + "\n" + good + "\n", 3},
+      {"frame size changes", good + "\n" + other + "\n" + good2 + "\n", 3},
+      {"carriage returns stay in the path", good + "\r\n" + good2 + "\r\n", 2},
+      {"unusable first frame", dir.file("nope.jpg") + "\n" + good + "\n" + good2 + "\n", 3},
+  };
+  for (const auto& c : cases) {
+    std::string err = run("10,10,20,15\n", c.images);
+    EXPECT_EQ(dir.outputLines().size(), c.lines) << c.name;
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << c.name << err;
+  }
+}
+
+TEST_F(TrackerRun, RegionsWithoutPixelsAreReportedAndRepeated) {
+  for (const std::string region : {"200,200,10,10\n", "10,10,0,20\n", "-50,-50,20,20\n"}) {
+    std::string err = run(region, good + "\n" + good2 + "\n" + good + "\n");
+    auto lines = dir.outputLines();
+    ASSERT_EQ(lines.size(), 3u) << region;
+    EXPECT_NE(err.find("covers no pixel"), std::string::npos) << region << err;
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  }
+}
+
+TEST_F(TrackerRun, MissingFilesAreReportedAndTheRunGoesOn) {
+  dir.write("images.txt", good + "\n" + good2 + "\n");
+  std::string err = runIn(dir, tracker);  // no region.txt
+  EXPECT_NE(err.find("Error loading initial region in file region.txt!"), std::string::npos);
+  EXPECT_EQ(dir.outputLines().size(), 2u);
+  EXPECT_EQ(dir.outputLines()[0], "0,0,0,0,0,0,0,0");
+
+  std::remove(dir.file("images.txt").c_str());
+  dir.write("region.txt", "10,10,20,15\n");
+  err = runIn(dir, tracker);
+  EXPECT_NE(err.find("Error loading image file images.txt!"), std::string::npos);
+  EXPECT_EQ(dir.outputLines(), std::vector<std::string>{"10,25,10,10,30,10,30,25"});
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+}
+
+TEST_F(TrackerRun, UnwritableOutputIsReportedAndExitsZero) {
+  std::remove(dir.file("output.txt").c_str());
+  ASSERT_EQ(mkdir(dir.file("output.txt").c_str(), 0755), 0);
+  std::string err = run("10,10,20,15\n", good + "\n" + good2 + "\n");
+  EXPECT_NE(err.find("Error opening output file output.txt!"), std::string::npos);
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+}
+
+}  // namespace

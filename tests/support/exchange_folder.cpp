@@ -1,0 +1,65 @@
+#include "exchange_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace fs = std::filesystem;
+
+ExchangeFolder::ExchangeFolder() {
+  std::string pattern = (fs::temp_directory_path() / "exchange-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  path_ = mkdtemp(buffer.data());
+}
+
+ExchangeFolder::~ExchangeFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void ExchangeFolder::write(const std::string& name, const std::string& text) const {
+  std::ofstream(file(name), std::ios::binary) << text;
+}
+
+std::string ExchangeFolder::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ExchangeFolder::image(const std::string& name, const cv::Mat& pixels) const {
+  cv::imwrite(file(name), pixels);
+  return file(name);
+}
+
+std::vector<std::string> ExchangeFolder::outputLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(read("output.txt"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+cv::Mat texturedFrame(int width, int height, int channels, unsigned seed) {
+  cv::RNG rng(seed);
+  cv::Mat coarse(height / 4 + 1, width / 4 + 1, CV_8UC3), frame;
+  rng.fill(coarse, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::resize(coarse, frame, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  if (channels == 1) cv::cvtColor(frame, frame, cv::COLOR_BGR2GRAY);
+  if (channels == 4) cv::cvtColor(frame, frame, cv::COLOR_BGR2BGRA);
+  return frame;
+}
+
+std::string runIn(const ExchangeFolder& folder, const std::string& command) {
+  const std::string err = folder.file("stderr.txt");
+  std::string line = "cd '" + folder.path() + "' && " + command + " > stdout.txt 2> '" + err + "'";
+  int status = std::system(line.c_str());
+  std::string text = folder.read("stderr.txt");
+  if (status != 0) text += "\n[exit status " + std::to_string(status) + "]";
+  return text;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+// A scratch working directory for runs under the file exchange.
+class ExchangeFolder {
+ public:
+  ExchangeFolder();
+  ~ExchangeFolder();
+  ExchangeFolder(const ExchangeFolder&) = delete;
+  ExchangeFolder& operator=(const ExchangeFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  // Writes an image and returns its absolute path.
+  std::string image(const std::string& name, const cv::Mat& pixels) const;
+  std::vector<std::string> outputLines() const;
+
+ private:
+  std::string path_;
+};
+
+// A deterministic textured colour frame.
+cv::Mat texturedFrame(int width, int height, int channels = 3, unsigned seed = 7);
+
+// Runs `command` in `folder`; returns its standard error.
+std::string runIn(const ExchangeFolder& folder, const std::string& command);
