@@ -35,7 +35,11 @@ void paste(cv::Mat& frame, const cv::Mat& patch, const cv::Rect2f& where) {
 
 SyntheticSequence::SyntheticSequence(const SyntheticSpec& spec) : spec_(spec) {
   cv::RNG rng(spec.seed);
+  // A muted green-grey background, so that the warm object stands out by colour
+  // as real objects usually do, while both are textured for the gradient features.
   background_ = texture(rng, cv::Size(spec.width, spec.height), 8, 40, 200);
+  cv::Mat ground(background_.size(), CV_8UC3, cv::Scalar(110, 140, 120));
+  cv::addWeighted(background_, 0.5, ground, 0.5, 0, background_);
   // The object: fine texture in warm colours with a few strong dots, so every
   // feature type finds something on it.
   cv::Mat obj = texture(rng, cv::Size(spec.objectWidth, spec.objectHeight), 3, 0, 255);
