@@ -1,0 +1,162 @@
+#include "detector/freak/freak.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "detector/freak/retina_pattern.h"
+
+namespace {
+
+// The pattern is prepared at discrete scales, this many per octave.
+constexpr int scalesPerOctave = 16;
+// A box of half side sigma*sqrt(3) has the variance of the Gaussian it
+// replaces; it never shrinks below one pixel.
+const double boxPerSigma = std::sqrt(3.0);
+constexpr double smallestHalfSide = 0.5;
+
+// Integral of the pixel-constant image over [0, x) x [0, y), for real x, y:
+// the integral image is exactly bilinear within each pixel.
+double areaUpTo(const cv::Mat& integral, double x, double y) {
+  const int x0 = std::min(static_cast<int>(x), integral.cols - 2);
+  const int y0 = std::min(static_cast<int>(y), integral.rows - 2);
+  const double fx = x - x0;
+  const double fy = y - y0;
+  const double* top = integral.ptr<double>(y0);
+  const double* bottom = integral.ptr<double>(y0 + 1);
+  return (1 - fy) * ((1 - fx) * top[x0] + fx * top[x0 + 1]) +
+         fy * ((1 - fx) * bottom[x0] + fx * bottom[x0 + 1]);
+}
+
+// Mean grey value over the square of half side h centred on (x, y), in
+// continuous coordinates where pixel (i, j) covers [j, j + 1) x [i, i + 1).
+double boxMean(const cv::Mat& integral, double x, double y, double h) {
+  const double sum = areaUpTo(integral, x + h, y + h) - areaUpTo(integral, x - h, y + h) -
+                     areaUpTo(integral, x + h, y - h) + areaUpTo(integral, x - h, y - h);
+  return sum / (4 * h * h);
+}
+
+cv::Mat toGrey(const cv::Mat& image) {
+  if (image.depth() != CV_8U) return cv::Mat();
+  cv::Mat grey;
+  switch (image.channels()) {
+    case 1:
+      return image;
+    case 3:
+      cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+      return grey;
+    case 4:
+      cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
+      return grey;
+    default:
+      return cv::Mat();
+  }
+}
+
+}  // namespace
+
+Freak::Freak(bool orientationNormalized, bool scaleNormalized, float patternScale, int nOctaves)
+    : orientationNormalized_(orientationNormalized),
+      scaleNormalized_(scaleNormalized),
+      patternScale_(patternScale) {
+  const std::vector<ReceptiveField> fields = retinaFields();
+  pairs_ = comparisonPairs(fields, descriptorBits);
+
+  // Fields at the same radius and opposite angles: 3 per ring.
+  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+    for (int j = i + 1; j < static_cast<int>(fields.size()); ++j) {
+      const double dx = fields[i].x - fields[j].x;
+      const double dy = fields[i].y - fields[j].y;
+      const double length = std::hypot(dx, dy);
+      const bool opposite = std::abs(fields[i].x + fields[j].x) < 1e-9 &&
+                            std::abs(fields[i].y + fields[j].y) < 1e-9 && length > 0;
+      if (opposite) orientationPairs_.push_back({i, j, dx / length, dy / length});
+    }
+  }
+
+  const int scaleCount = std::max(nOctaves, 0) * scalesPerOctave + 1;
+  for (int s = 0; s < scaleCount; ++s) {
+    const double outerRadius = 0.5 * patternScale * std::pow(2.0, static_cast<double>(s) / scalesPerOctave);
+    ScaledPattern pattern{{}, 0.0};
+    for (const ReceptiveField& field : fields) {
+      const double halfSide = std::max(smallestHalfSide, field.sigma * outerRadius * boxPerSigma);
+      pattern.fields.push_back({field.x * outerRadius, field.y * outerRadius, halfSide});
+      pattern.halfExtent =
+          std::max(pattern.halfExtent, std::hypot(field.x, field.y) * std::abs(outerRadius) + halfSide);
+    }
+    scales_.push_back(pattern);
+  }
+}
+
+int Freak::scaleIndex(float keypointSize) const {
+  if (!scaleNormalized_) return 0;
+  const double ratio = keypointSize / patternScale_;
+  if (!(ratio > 1)) return 0;
+  const double step = std::round(scalesPerOctave * std::log2(ratio));
+  const int last = static_cast<int>(scales_.size()) - 1;
+  return step >= last ? last : static_cast<int>(step);
+}
+
+float Freak::dominantAngle(const std::vector<double>& means) const {
+  double ox = 0;
+  double oy = 0;
+  for (const OrientationPair& pair : orientationPairs_) {
+    const double difference = means[pair.first] - means[pair.second];
+    ox += difference * pair.ux;
+    oy += difference * pair.uy;
+  }
+  const double degrees = std::atan2(oy, ox) * 180.0 / std::acos(-1.0);
+  return static_cast<float>(degrees < 0 ? degrees + 360.0 : degrees);
+}
+
+void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
+                    cv::Mat& descriptors) const {
+  const cv::Mat grey = toGrey(image);
+  cv::Mat rows(static_cast<int>(keypoints.size()), descriptorBytes, CV_8U, cv::Scalar(0));
+  if (grey.empty()) {
+    keypoints.clear();
+    descriptors = rows.rowRange(0, 0).clone();
+    return;
+  }
+  cv::Mat integral;
+  cv::integral(grey, integral, CV_64F);
+
+  std::vector<double> means(scales_.front().fields.size());
+  size_t kept = 0;
+  for (size_t k = 0; k < keypoints.size(); ++k) {
+    cv::KeyPoint keypoint = keypoints[k];
+    const ScaledPattern& pattern = scales_[scaleIndex(keypoint.size)];
+    // Keypoints sit at pixel centres.
+    const double x = keypoint.pt.x + 0.5;
+    const double y = keypoint.pt.y + 0.5;
+    const double e = pattern.halfExtent;
+    const bool inside = x - e >= 0 && y - e >= 0 && x + e <= grey.cols && y + e <= grey.rows;
+    if (!inside) continue;
+
+    for (size_t f = 0; f < means.size(); ++f) {
+      const ScaledField& field = pattern.fields[f];
+      means[f] = boxMean(integral, x + field.dx, y + field.dy, field.halfSide);
+    }
+    if (orientationNormalized_) {
+      keypoint.angle = dominantAngle(means);
+      const double radians = keypoint.angle * std::acos(-1.0) / 180.0;
+      const double c = std::cos(radians);
+      const double s = std::sin(radians);
+      for (size_t f = 0; f < means.size(); ++f) {
+        const ScaledField& field = pattern.fields[f];
+        means[f] = boxMean(integral, x + c * field.dx - s * field.dy, y + s * field.dx + c * field.dy,
+                           field.halfSide);
+      }
+    }
+
+    uchar* row = rows.ptr<uchar>(static_cast<int>(kept));
+    for (int bit = 0; bit < descriptorBits; ++bit) {
+      const std::pair<int, int>& pair = pairs_[bit];
+      if (means[pair.first] > means[pair.second]) row[bit / 8] |= static_cast<uchar>(1u << (bit % 8));
+    }
+    keypoints[kept++] = keypoint;
+  }
+  keypoints.resize(kept);
+  descriptors = rows.rowRange(0, static_cast<int>(kept)).clone();
+}

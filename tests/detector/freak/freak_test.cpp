@@ -1,0 +1,173 @@
+#include "detector/freak/freak.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Blobs and edges at several scales, so every receptive field sees contrast.
+cv::Mat texture(int width, int height, int seed) {
+  cv::RNG rng(seed);
+  cv::Mat sum(height, width, CV_32F, cv::Scalar(0));
+  for (double sigma : {1.5, 4.0, 10.0}) {
+    cv::Mat noise(height, width, CV_32F);
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::GaussianBlur(noise, noise, cv::Size(), sigma);
+    cv::normalize(noise, noise, 0, 1, cv::NORM_MINMAX);
+    sum += noise;
+  }
+  cv::Mat grey;
+  cv::normalize(sum, sum, 0, 255, cv::NORM_MINMAX);
+  sum.convertTo(grey, CV_8U);
+  return grey;
+}
+
+std::vector<cv::KeyPoint> grid(int x0, int y0, int x1, int y1, int step, float size) {
+  std::vector<cv::KeyPoint> keypoints;
+  for (int y = y0; y <= y1; y += step) {
+    for (int x = x0; x <= x1; x += step) keypoints.emplace_back(cv::Point2f(x, y), size);
+  }
+  return keypoints;
+}
+
+int hamming(const cv::Mat& a, const cv::Mat& b) { return static_cast<int>(cv::norm(a, b, cv::NORM_HAMMING)); }
+
+// For each row of `a`, whether its nearest row of `b` is the one of the same index.
+double shareOfNearestAtSameIndex(const cv::Mat& a, const cv::Mat& b) {
+  int hits = 0;
+  for (int i = 0; i < a.rows; ++i) {
+    int best = -1;
+    int bestDistance = 1 << 30;
+    for (int j = 0; j < b.rows; ++j) {
+      const int d = hamming(a.row(i), b.row(j));
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = j;
+      }
+    }
+    hits += best == i;
+  }
+  return static_cast<double>(hits) / a.rows;
+}
+
+const Freak detectorFreak(false, true, 22.0f, 4);
+
+TEST(Freak, RowsAre64BytesAndRepeatable) {
+  const cv::Mat image = texture(160, 120, 1);
+  std::vector<cv::KeyPoint> first = grid(40, 40, 120, 80, 20, 31.0f);
+  std::vector<cv::KeyPoint> second = first;
+  cv::Mat a, b;
+  detectorFreak.compute(image, first, a);
+  Freak(false, true, 22.0f, 4).compute(image, second, b);
+
+  ASSERT_EQ(a.rows, static_cast<int>(first.size()));
+  EXPECT_EQ(a.cols, Freak::descriptorBytes);
+  EXPECT_EQ(a.type(), CV_8U);
+  EXPECT_EQ(cv::countNonZero(a != b), 0);
+  // Different places give different rows.
+  EXPECT_GT(hamming(a.row(0), a.row(1)), 100);
+}
+
+TEST(Freak, KeypointsWhosePatternLeavesTheImageAreRemovedInOrder) {
+  const cv::Mat image = texture(160, 120, 2);
+  // The pattern of a size-22 keypoint reaches about 21 pixels; a size-88 one
+  // about 82.
+  std::vector<cv::KeyPoint> keypoints = {
+      {cv::Point2f(80, 60), 22.0f},   // kept
+      {cv::Point2f(3, 60), 22.0f},    // left border
+      {cv::Point2f(80, 116), 22.0f},  // bottom border
+      {cv::Point2f(30, 30), 22.0f},   // kept
+      {cv::Point2f(30, 30), 88.0f},   // larger pattern leaves the image
+      {cv::Point2f(155, 5), 10.0f},   // corner
+      {cv::Point2f(std::nanf(""), 50), 22.0f},
+      {cv::Point2f(120, 90), 22.0f},  // kept
+  };
+  std::vector<cv::KeyPoint> all = keypoints;
+  cv::Mat descriptors;
+  detectorFreak.compute(image, all, descriptors);
+
+  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(descriptors.rows, 3);
+  const int keptIndices[] = {0, 3, 7};
+  for (int i = 0; i < 3; ++i) {
+    std::vector<cv::KeyPoint> alone = {keypoints[keptIndices[i]]};
+    cv::Mat row;
+    detectorFreak.compute(image, alone, row);
+    EXPECT_EQ(all[i].pt, keypoints[keptIndices[i]].pt);
+    EXPECT_EQ(hamming(descriptors.row(i), row), 0) << "row " << i;
+  }
+}
+
+TEST(Freak, NoImageOrNoKeypointsGiveNoRows) {
+  std::vector<cv::KeyPoint> keypoints = {{cv::Point2f(5, 5), 22.0f}};
+  cv::Mat descriptors;
+  detectorFreak.compute(cv::Mat(), keypoints, descriptors);
+  EXPECT_TRUE(keypoints.empty());
+  EXPECT_EQ(descriptors.rows, 0);
+
+  detectorFreak.compute(texture(64, 64, 3), keypoints, descriptors);
+  EXPECT_EQ(descriptors.rows, 0);
+}
+
+TEST(Freak, ShiftedFrameKeepsMostDescriptorsNearestNeighbours) {
+  const cv::Mat image = texture(240, 180, 4);
+  const cv::Point2f shift(2.5f, 1.5f);
+  cv::Mat shifted;
+  cv::Mat translation = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
+  cv::warpAffine(image, shifted, translation, image.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+
+  std::vector<cv::KeyPoint> original = grid(45, 45, 185, 125, 14, 31.0f);
+  std::vector<cv::KeyPoint> moved = original;
+  for (cv::KeyPoint& keypoint : moved) keypoint.pt += shift;
+  cv::Mat a, b;
+  detectorFreak.compute(image, original, a);
+  detectorFreak.compute(shifted, moved, b);
+  ASSERT_EQ(original.size(), moved.size());
+  ASSERT_GT(a.rows, 50);
+
+  EXPECT_GT(shareOfNearestAtSameIndex(a, b), 0.9);
+}
+
+TEST(Freak, ScaleNormalisationFollowsTheKeypointSize) {
+  const cv::Mat image = texture(160, 120, 5);
+  cv::Mat doubled;
+  cv::resize(image, doubled, cv::Size(), 2.0, 2.0, cv::INTER_LINEAR);
+  std::vector<cv::KeyPoint> small = grid(50, 40, 110, 80, 20, 24.0f);
+  std::vector<cv::KeyPoint> large;
+  // Pixel centres map as (x + 0.5) * 2 - 0.5.
+  for (const cv::KeyPoint& k : small) large.emplace_back(k.pt * 2.0f + cv::Point2f(0.5f, 0.5f), 48.0f);
+  cv::Mat a, b;
+  detectorFreak.compute(image, small, a);
+  detectorFreak.compute(doubled, large, b);
+  ASSERT_EQ(a.rows, b.rows);
+  EXPECT_GT(shareOfNearestAtSameIndex(a, b), 0.9);
+
+  // Without scale normalisation the size is ignored.
+  const Freak fixed(false, false, 22.0f, 4);
+  std::vector<cv::KeyPoint> one = {{cv::Point2f(80, 60), 24.0f}};
+  std::vector<cv::KeyPoint> other = {{cv::Point2f(80, 60), 60.0f}};
+  fixed.compute(image, one, a);
+  fixed.compute(image, other, b);
+  EXPECT_EQ(hamming(a, b), 0);
+}
+
+TEST(Freak, OrientationNormalisationFollowsARotation) {
+  const cv::Mat image = texture(121, 121, 6);
+  cv::Mat rotated;
+  cv::rotate(image, rotated, cv::ROTATE_90_CLOCKWISE);
+  const Freak oriented(true, true, 22.0f, 4);
+  std::vector<cv::KeyPoint> a = {{cv::Point2f(60, 60), 31.0f}};
+  std::vector<cv::KeyPoint> b = a;
+  cv::Mat da, db;
+  oriented.compute(image, a, da);
+  oriented.compute(rotated, b, db);
+  ASSERT_EQ(da.rows, 1);
+  ASSERT_EQ(db.rows, 1);
+  // Clockwise on screen is +90 degrees with y pointing down.
+  EXPECT_NEAR(std::fmod(b[0].angle - a[0].angle + 360.0f, 360.0f), 90.0f, 0.5f);
+  EXPECT_LT(hamming(da, db), 40);
+}
+
+}  // namespace
