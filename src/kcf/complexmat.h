@@ -1,0 +1,113 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "kcf/check.h"
+
+// Multi-channel complex matrix: one row-major vector of rows * cols elements per
+// channel. Holds the full (not half) spectra of the correlation filter.
+template <typename T>
+class ComplexMat_ {
+ public:
+  int cols = 0;
+  int rows = 0;
+  int n_channels = 0;
+  std::vector<std::vector<std::complex<T>>> p_data;
+
+  ComplexMat_() = default;
+  ComplexMat_(int cols_, int rows_, int n_channels_)
+      : cols(cols_), rows(rows_), n_channels(n_channels_), p_data(n_channels_) {}
+
+  // `result` is a two-channel (real, imaginary) matrix of rows x cols.
+  void set_channel(int idx, const cv::Mat& result) {
+    KCF_CHECK(idx >= 0 && idx < n_channels, "src/kcf/complexmat");
+    std::vector<std::complex<T>>& channel = p_data[idx];
+    channel.clear();
+    channel.reserve(size_t(rows) * cols);
+    for (int r = 0; r < rows; ++r) {
+      const cv::Vec<T, 2>* row = result.ptr<cv::Vec<T, 2>>(r);
+      for (int c = 0; c < cols; ++c) channel.emplace_back(row[c][0], row[c][1]);
+    }
+  }
+
+  cv::Mat to_cv_mat() const {
+    KCF_CHECK(p_data.size() >= 1, "src/kcf/complexmat");
+    return channel_to_cv_mat(0);
+  }
+
+  cv::Mat channel_to_cv_mat(int idx) const {
+    cv::Mat result(rows, cols, CV_MAKETYPE(cv::DataType<T>::depth, 2));
+    const std::vector<std::complex<T>>& channel = p_data[idx];
+    for (int r = 0; r < rows; ++r) {
+      cv::Vec<T, 2>* row = result.ptr<cv::Vec<T, 2>>(r);
+      for (int c = 0; c < cols; ++c) {
+        const std::complex<T>& v = channel[size_t(r) * cols + c];
+        row[c] = cv::Vec<T, 2>(v.real(), v.imag());
+      }
+    }
+    return result;
+  }
+
+  T total_sqr_mag() const {
+    T sum = 0;
+    for (const auto& channel : p_data)
+      for (const auto& v : channel) sum += v.real() * v.real() + v.imag() * v.imag();
+    return sum;
+  }
+
+  ComplexMat_ sqr_mag() const {
+    return mat_const_operator([](std::complex<T>& v) {
+      v = std::complex<T>(v.real() * v.real() + v.imag() * v.imag(), 0);
+    });
+  }
+
+  ComplexMat_ conj() const {
+    return mat_const_operator([](std::complex<T>& v) { v = std::conj(v); });
+  }
+
+  ComplexMat_ operator*(const T& s) const {
+    return mat_const_operator([s](std::complex<T>& v) { v *= s; });
+  }
+
+  // Adds to the real part only.
+  ComplexMat_ operator+(const T& s) const {
+    return mat_const_operator([s](std::complex<T>& v) { v += s; });
+  }
+
+  ComplexMat_ operator*(const ComplexMat_& rhs) const {
+    return mat_mat_operator([](std::complex<T>& a, const std::complex<T>& b) { a *= b; }, rhs);
+  }
+
+  ComplexMat_ operator/(const ComplexMat_& rhs) const {
+    return mat_mat_operator([](std::complex<T>& a, const std::complex<T>& b) { a /= b; }, rhs);
+  }
+
+  ComplexMat_ operator+(const ComplexMat_& rhs) const {
+    return mat_mat_operator([](std::complex<T>& a, const std::complex<T>& b) { a += b; }, rhs);
+  }
+
+ private:
+  template <typename Op>
+  ComplexMat_ mat_mat_operator(Op op, const ComplexMat_& mat_rhs) const {
+    KCF_CHECK(mat_rhs.n_channels == n_channels && mat_rhs.cols == cols && mat_rhs.rows == rows,
+              "src/kcf/complexmat");
+    ComplexMat_ result = *this;
+    for (int i = 0; i < n_channels; ++i) {
+      std::vector<std::complex<T>>& lhs = result.p_data[i];
+      const std::vector<std::complex<T>>& rhs = mat_rhs.p_data[i];
+      for (size_t j = 0; j < lhs.size(); ++j) op(lhs[j], rhs[j]);
+    }
+    return result;
+  }
+
+  template <typename Op>
+  ComplexMat_ mat_const_operator(Op op) const {
+    ComplexMat_ result = *this;
+    for (auto& channel : result.p_data)
+      for (auto& v : channel) op(v);
+    return result;
+  }
+};

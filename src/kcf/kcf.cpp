@@ -1,0 +1,314 @@
+#include "kcf/kcf.h"
+
+#include <cmath>
+#include <iostream>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+const char* const kSource = "src/kcf/kcf";
+const double kMinSide = 5;
+// Larger regions are tracked on the half-size frame, which caps the transform sizes.
+const double kHalfScaleArea = 10000;
+// |ln(area ratio)| beyond which a re-positioned tracker is learnt anew.
+const double kUpdateMaxLogRatio = 0.45;
+const double kSoftResetMaxLogRatio = 0.1;
+const int kOrientBins = 9;
+const int kFhogMode = 2;
+const int kBinMode = -1;
+const float kClip = 0.2f;
+
+cv::Point2f centreOf(const BBox& b) {
+  return {(b.tl.x + b.tr.x + b.bl.x + b.br.x) * 0.25f, (b.tl.y + b.tr.y + b.bl.y + b.br.y) * 0.25f};
+}
+
+}  // namespace
+
+cv::Mat KCF_Tracker::workingImage(const cv::Mat& frame) const {
+  cv::Mat grey;
+  if (frame.channels() == 3)
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+  else
+    grey = frame;
+  cv::Mat working;
+  grey.convertTo(working, CV_32F, 1, 0);
+  if (p_half_scale) cv::resize(working, working, cv::Size(0, 0), 0.5, 0.5, cv::INTER_CUBIC);
+  return working;
+}
+
+void KCF_Tracker::init(cv::Mat& img, BBox& region) {
+  BBox r = region;
+  if (!r.isAxisAligned()) r.convertToAxisAlignBBox(true);
+  std::cout << "KCF init : " << "t_l w h [" << r.tl.x << ", " << r.tl.y << ", "
+            << r.tr.x - r.tl.x << ", " << r.bl.y - r.tl.y << "]" << std::endl;
+
+  const cv::Point2f centre = centreOf(r);
+  p_target.cx = centre.x;
+  p_target.cy = centre.y;
+  p_target.w = r.tr.x - r.tl.x;
+  p_target.h = r.bl.y - r.tl.y;
+  std::cout << "KCF init conv. : [" << p_target.cx << ", " << p_target.cy << ", " << p_target.w
+            << ", " << p_target.h << "]" << std::endl;
+
+  // Written so that a not-a-number size also gets the minimum.
+  if (!(p_target.w >= kMinSide)) p_target.w = kMinSide;
+  if (!(p_target.h >= kMinSide)) p_target.h = kMinSide;
+
+  p_half_scale = p_target.w * p_target.h > kHalfScaleArea;
+  if (p_half_scale) {
+    std::cout << "resizing image by factor of 2" << std::endl;
+    p_target.cx /= 2;
+    p_target.cy /= 2;
+    p_target.w /= 2;
+    p_target.h /= 2;
+  }
+  const cv::Mat working = workingImage(img);
+
+  p_window_dims = cv::Size(int(std::floor(p_target.w * (1 + p_pad_factor))),
+                           int(std::floor(p_target.h * (1 + p_pad_factor))));
+  p_label_sigma = std::sqrt(p_target.w * p_target.h) * p_label_sigma_factor / p_cell_px;
+  p_label_spectrum = fft2(gaussian_shaped_labels(p_label_sigma, p_window_dims.width / p_cell_px,
+                                                 p_window_dims.height / p_cell_px));
+  p_hann_window = cosine_window_function(p_label_spectrum.cols, p_label_spectrum.rows);
+
+  train(working, p_model_spectra, p_model_alpha);
+  p_peak_score = 1.0;
+}
+
+void KCF_Tracker::track(cv::Mat& img) {
+  const cv::Mat working = workingImage(img);
+  const ComplexMat_<float> zf = windowSpectrum(working);
+  const ComplexMat_<float> kzf = gaussian_correlation(zf, p_model_spectra, p_kernel_bandwidth, false);
+  const cv::Mat response = ifft2(p_model_alpha * kzf);
+
+  double peak;
+  cv::Point loc;
+  cv::minMaxLoc(response, nullptr, &peak, nullptr, &loc);
+  p_peak_score = (0.5 + peak) / 1.5;
+
+  // The response is cyclic: peaks past the middle are negative shifts.
+  if (loc.y > response.rows / 2) loc.y -= response.rows;
+  if (loc.x > response.cols / 2) loc.x -= response.cols;
+  p_target.cx += loc.x * p_cell_px;
+  p_target.cy += loc.y * p_cell_px;
+
+  ComplexMat_<float> xf, alphaf;
+  train(working, xf, alphaf);
+  blendModel(xf, alphaf, p_update_rate);
+}
+
+BBox KCF_Tracker::getBBox() {
+  const double scale = p_half_scale ? 2 : 1;
+  const double cx = p_target.cx * scale, cy = p_target.cy * scale;
+  const double w = p_target.w * scale, h = p_target.h * scale;
+  BBox b;
+  b.tl = cv::Point2f(float(cx - w / 2), float(cy - h / 2));
+  b.tr = cv::Point2f(float(cx + w / 2), float(cy - h / 2));
+  b.bl = cv::Point2f(float(cx - w / 2), float(cy + h / 2));
+  b.br = cv::Point2f(float(cx + w / 2), float(cy + h / 2));
+  return b;
+}
+
+double KCF_Tracker::sizeRatio(BBox& bbox) const {
+  const double scale = p_half_scale ? 2 : 1;
+  const double area = BBox::polygonArea({bbox.tl, bbox.bl, bbox.br, bbox.tr});
+  return area / (p_target.w * scale * (p_target.h * scale));
+}
+
+void KCF_Tracker::updateTrackerPosition(BBox& bbox, bool size_check, cv::Mat& img) {
+  if (size_check) {
+    if (std::fabs(std::log(sizeRatio(bbox))) > kUpdateMaxLogRatio) init(img, bbox);
+    return;
+  }
+  const cv::Point2f centre = centreOf(bbox);
+  const double scale = p_half_scale ? 0.5 : 1;
+  p_target.cx = centre.x * scale;
+  p_target.cy = centre.y * scale;
+}
+
+void KCF_Tracker::setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, double weight) {
+  const double ratio = sizeRatio(bbox);
+  std::cout << "KCF REINIT score : " << ratio << std::endl;
+  // Written so that a not-a-number ratio re-initialises too.
+  if (!no_reinit && !(std::fabs(std::log(ratio)) < kSoftResetMaxLogRatio)) {
+    init(img, bbox);
+    return;
+  }
+  std::cout << "KCF SOFT RESET" << std::endl;
+  BBox r = bbox;
+  if (!r.isAxisAligned()) r.convertToAxisAlignBBox(true);
+  const cv::Point2f centre = centreOf(r);
+  const double scale = p_half_scale ? 0.5 : 1;
+  p_target.cx = centre.x * scale;
+  p_target.cy = centre.y * scale;
+
+  ComplexMat_<float> xf, alphaf;
+  train(workingImage(img), xf, alphaf);
+  blendModel(xf, alphaf, weight);
+}
+
+void KCF_Tracker::blendModel(const ComplexMat_<float>& xf, const ComplexMat_<float>& alphaf,
+                             double rate) {
+  const float keep = float(1 - rate), learn = float(rate);
+  p_model_spectra = p_model_spectra * keep + xf * learn;
+  p_model_alpha = p_model_alpha * keep + alphaf * learn;
+}
+
+ComplexMat_<float> KCF_Tracker::windowSpectrum(const cv::Mat& working) {
+  const cv::Mat patch = get_subwindow(working, int(p_target.cx), int(p_target.cy),
+                                      p_window_dims.width, p_window_dims.height);
+  return fft2(p_features.extract(patch, kFhogMode, p_cell_px, kOrientBins, kBinMode, kClip),
+              p_hann_window);
+}
+
+void KCF_Tracker::train(const cv::Mat& working, ComplexMat_<float>& xf,
+                        ComplexMat_<float>& alphaf) {
+  xf = windowSpectrum(working);
+  const ComplexMat_<float> kf = gaussian_correlation(xf, xf, p_kernel_bandwidth, true);
+  alphaf = p_label_spectrum / (kf + float(p_ridge));
+}
+
+cv::Mat KCF_Tracker::get_subwindow(const cv::Mat& input, int cx, int cy, int width, int height) {
+  int x1 = cx - width / 2, y1 = cy - height / 2;
+  const int x2 = cx + width / 2, y2 = cy + height / 2;
+  if (x1 >= input.cols || y1 >= input.rows || x2 < 0 || y2 < 0)
+    return cv::Mat::zeros(height, width, CV_32F);
+
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (x1 < 0) {
+    left = -x1;
+    x1 = 0;
+  }
+  if (y1 < 0) {
+    top = -y1;
+    y1 = 0;
+  }
+  // Odd sizes reach one pixel further right and down.
+  int xEnd = x2 + width % 2, yEnd = y2 + height % 2;
+  if (x2 >= input.cols) {
+    right = xEnd - input.cols;
+    xEnd = input.cols;
+  }
+  if (y2 >= input.rows) {
+    bottom = yEnd - input.rows;
+    yEnd = input.rows;
+  }
+  if (xEnd <= x1 || yEnd <= y1) return cv::Mat::zeros(height, width, CV_32F);
+
+  cv::Mat patch;
+  cv::copyMakeBorder(input(cv::Range(y1, yEnd), cv::Range(x1, xEnd)), patch, top, bottom, left,
+                     right, cv::BORDER_REPLICATE);
+  KCF_CHECK(patch.cols == width && patch.rows == height, kSource);
+  return patch;
+}
+
+ComplexMat_<float> KCF_Tracker::gaussian_correlation(const ComplexMat_<float>& xf,
+                                                     const ComplexMat_<float>& yf, double sigma,
+                                                     bool self_correlation) {
+  const float xx = xf.total_sqr_mag() / float(xf.cols * xf.rows);
+  float yy;
+  ComplexMat_<float> xyf;
+  if (self_correlation) {
+    xyf = xf.sqr_mag();
+    yy = xx;
+  } else {
+    yy = yf.total_sqr_mag() / float(yf.cols * yf.rows);
+    xyf = xf * yf.conj();
+  }
+  const cv::Mat xy = ifft2(xyf);
+  cv::Mat xy_sum(xf.rows, xf.cols, CV_32F);
+  const int channels = xy.channels();
+  for (int r = 0; r < xy.rows; ++r) {
+    const float* in = xy.ptr<float>(r);
+    float* out = xy_sum.ptr<float>(r);
+    for (int c = 0; c < xy.cols; ++c) {
+      float sum = 0;
+      for (int ch = 0; ch < channels; ++ch) sum += in[c * channels + ch];
+      out[c] = sum;
+    }
+  }
+  const float numel_inv = 1.0f / float(xf.rows * xf.cols * xf.n_channels);
+  cv::Mat d = ((xx + yy) - 2 * xy_sum) * numel_inv;
+  cv::max(d, 0, d);
+  cv::Mat k;
+  cv::exp(-1 / (sigma * sigma) * d, k);
+  return fft2(k);
+}
+
+ComplexMat_<float> KCF_Tracker::fft2(const cv::Mat& input) {
+  cv::Mat spectrum;
+  cv::dft(input, spectrum, cv::DFT_COMPLEX_OUTPUT);
+  ComplexMat_<float> result(input.cols, input.rows, 1);
+  result.set_channel(0, spectrum);
+  return result;
+}
+
+ComplexMat_<float> KCF_Tracker::fft2(const std::vector<cv::Mat>& input, const cv::Mat& window) {
+  ComplexMat_<float> result(input[0].cols, input[0].rows, int(input.size()));
+  for (size_t i = 0; i < input.size(); ++i) {
+    cv::Mat spectrum;
+    cv::dft(input[i].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
+    result.set_channel(int(i), spectrum);
+  }
+  return result;
+}
+
+cv::Mat KCF_Tracker::ifft2(const ComplexMat_<float>& spectrum) {
+  const int flags = cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT;
+  cv::Mat result;
+  if (spectrum.n_channels == 1) {
+    cv::dft(spectrum.to_cv_mat(), result, flags);
+    return result;
+  }
+  std::vector<cv::Mat> channels(spectrum.n_channels);
+  for (int i = 0; i < spectrum.n_channels; ++i)
+    cv::dft(spectrum.channel_to_cv_mat(i), channels[i], flags);
+  cv::merge(channels, result);
+  return result;
+}
+
+cv::Mat KCF_Tracker::circshift(const cv::Mat& patch, int shift_x, int shift_y) {
+  // Block copies along x into a temporary, then along y; a shift of 0 copies.
+  const int sx = ((shift_x % patch.cols) + patch.cols) % patch.cols;
+  const int sy = ((shift_y % patch.rows) + patch.rows) % patch.rows;
+  cv::Mat temp(patch.size(), CV_32F), result(patch.size(), CV_32F);
+  const int cols = patch.cols, rows = patch.rows;
+  patch.colRange(0, cols - sx).copyTo(temp.colRange(sx, cols));
+  if (sx > 0) patch.colRange(cols - sx, cols).copyTo(temp.colRange(0, sx));
+  temp.rowRange(0, rows - sy).copyTo(result.rowRange(sy, rows));
+  if (sy > 0) temp.rowRange(rows - sy, rows).copyTo(result.rowRange(0, sy));
+  return result;
+}
+
+cv::Mat KCF_Tracker::gaussian_shaped_labels(double sigma, int n_cols, int n_rows) {
+  cv::Mat labels(n_rows, n_cols, CV_32F);
+  const int rowHalf = n_rows / 2, colHalf = n_cols / 2;
+  const double sigmaSq = sigma * sigma;
+  for (int y = -rowHalf; y < n_rows - rowHalf; ++y)
+    for (int x = -colHalf; x < n_cols - colHalf; ++x)
+      labels.at<float>(y + rowHalf, x + colHalf) = float(std::exp(-0.5 * (y * y + x * x) / sigmaSq));
+
+  // Peak of value 1 to element (0, 0).
+  cv::Mat rot_labels = circshift(labels, -colHalf, -rowHalf);
+  KCF_CHECK(rot_labels.at<float>(0,0) >= 1.f - 1e-10f, kSource);
+  return rot_labels;
+}
+
+cv::Mat KCF_Tracker::cosine_window_function(int n_cols, int n_rows) {
+  const double twoPi = 6.283185307179586;
+  // A side of one cell is its own centre and keeps full weight.
+  auto hann = [twoPi](int n, int rows, int cols) {
+    cv::Mat m(rows, cols, CV_32F);
+    float* v = m.ptr<float>();
+    if (n == 1) {
+      v[0] = 1;
+      return m;
+    }
+    const double nInv = 1.0 / (n - 1);
+    for (int i = 0; i < n; ++i) v[i] = float(0.5 * (1 - std::cos(twoPi * i * nInv)));
+    return m;
+  };
+  const cv::Mat m1 = hann(n_cols, 1, n_cols), m2 = hann(n_rows, n_rows, 1);
+  return m2 * m1;
+}

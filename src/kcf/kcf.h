@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "bbox.h"
+#include "kcf/complexmat.h"
+#include "kcf/fhog.h"
+
+// Kernelized correlation-filter tracker on FHoG features with a Gaussian kernel,
+// at one fixed scale. Regions larger than 10000 pixels are tracked on the frame
+// downscaled by 2 (the working image); poses are kept in its pixels.
+class KCF_Tracker {
+ public:
+  struct Pose {
+    double cx = 0, cy = 0, w = 0, h = 0;
+  };
+
+  double p_peak_score = 1.0;
+  Pose p_target;
+  bool p_half_scale = false;
+  double p_pad_factor = 1.5;
+  double p_label_sigma_factor = 0.1;
+  double p_label_sigma = 0;
+  double p_kernel_bandwidth = 0.5;
+  double p_ridge = 1e-4;
+  double p_update_rate = 0.02;
+  int p_cell_px = 4;
+  cv::Size p_window_dims;
+  cv::Mat p_hann_window;
+  FHoG p_features;
+  ComplexMat_<float> p_label_spectrum;
+  ComplexMat_<float> p_model_alpha;
+  ComplexMat_<float> p_model_spectra;
+
+  // `region` in frame pixels.
+  void init(cv::Mat& img, BBox& region);
+  void track(cv::Mat& img);
+  BBox getBBox();
+
+  // Re-positioning from outside; `bbox` in frame pixels, `img` the current frame.
+  void updateTrackerPosition(BBox& bbox, bool size_check, cv::Mat& img);
+  void setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, double weight);
+
+  cv::Mat get_subwindow(const cv::Mat& input, int cx, int cy, int width, int height);
+  ComplexMat_<float> gaussian_correlation(const ComplexMat_<float>& xf,
+                                          const ComplexMat_<float>& yf, double sigma,
+                                          bool self_correlation);
+
+  static ComplexMat_<float> fft2(const cv::Mat& input);
+  static ComplexMat_<float> fft2(const std::vector<cv::Mat>& input, const cv::Mat& window);
+  static cv::Mat ifft2(const ComplexMat_<float>& spectrum);
+  static cv::Mat circshift(const cv::Mat& patch, int shift_x, int shift_y);
+  static cv::Mat gaussian_shaped_labels(double sigma, int n_cols, int n_rows);
+  static cv::Mat cosine_window_function(int n_cols, int n_rows);
+
+ private:
+  cv::Mat workingImage(const cv::Mat& frame) const;
+  // Spectra of the windowed features at the current centre.
+  ComplexMat_<float> windowSpectrum(const cv::Mat& working);
+  void train(const cv::Mat& working, ComplexMat_<float>& xf, ComplexMat_<float>& alphaf);
+  void blendModel(const ComplexMat_<float>& xf, const ComplexMat_<float>& alphaf, double rate);
+  // Area of `bbox` over the current region size, both in frame pixels.
+  double sizeRatio(BBox& bbox) const;
+};
