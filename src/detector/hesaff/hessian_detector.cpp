@@ -1,0 +1,254 @@
+#include "detector/hesaff/hessian_detector.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "detector/hesaff/pyramid.h"
+
+namespace {
+
+// Share of the least response that a candidate needs before refinement.
+constexpr float candidateShare = 0.8f;
+// Offset, in pixels, beyond which the refinement moves to the neighbour.
+constexpr double moveOffset = 0.6;
+// Largest accepted final offset in position and scale.
+constexpr float maxOffset = 1.5f;
+// Quadratic fits made at most per candidate.
+constexpr int maxFits = 5;
+
+} // namespace
+
+HessianDetector::HessianDetector(const HessianParams& parameters)
+    : par(parameters)
+    , edgeScoreLimit((parameters.edgeRatio + 1) * (parameters.edgeRatio + 1) / parameters.edgeRatio)
+    , minResponse(parameters.responseThreshold * parameters.responseThreshold)
+    , positiveLimit(candidateShare * minResponse)
+    , negativeLimit(-positiveLimit)
+{
+}
+
+void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
+{
+    if (image.empty() || image.type() != CV_32FC1 || par.scalesPerOctave < 1)
+        return;
+
+    cv::Mat firstLevel;
+    float pixelDistance;
+    float presentBlur;
+    if (par.doubleInput > 0) {
+        firstLevel = doubleImage(image);
+        pixelDistance = 0.5f;
+        presentBlur = 1.0f;
+    } else {
+        firstLevel = image.clone();
+        pixelDistance = 1.0f;
+        presentBlur = 0.5f;
+    }
+    if (par.baseSigma > presentBlur)
+        gaussianBlurInplace(firstLevel,
+                            std::sqrt(par.baseSigma * par.baseSigma - presentBlur * presentBlur));
+
+    const int minSize = 2 * par.border + 2;
+    while (!firstLevel.empty() && firstLevel.rows > minSize && firstLevel.cols > minSize) {
+        cv::Mat nextOctave;
+        detectOctaveKeypoints(firstLevel, pixelDistance, nextOctave);
+        pixelDistance *= 2;
+        firstLevel = nextOctave;
+    }
+}
+
+void HessianDetector::detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+                                            cv::Mat& nextOctaveFirstLevel)
+{
+    visited = cv::Mat::zeros(firstLevel.size(), CV_8U);
+    const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
+    float curSigma = par.baseSigma;
+    smoothed = firstLevel;
+    responseCurrent = hessianResponse(smoothed, curSigma * curSigma);
+
+    for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {
+        // Brings the smoothing from curSigma to curSigma * step.
+        const cv::Mat next = gaussianBlur(smoothed, curSigma * std::sqrt(step * step - 1));
+        const float nextSigma = curSigma * step;
+        responseAbove = hessianResponse(next, nextSigma * nextSigma);
+        if (i >= 2)
+            findLevelKeypoints(curSigma, pixelDistance);
+        // Smoothed by twice the base sigma: the next octave's base at half size.
+        if (i == par.scalesPerOctave)
+            nextOctaveFirstLevel = halfImage(next);
+
+        prevSmoothed = smoothed;
+        smoothed = next;
+        responseBelow = responseCurrent;
+        responseCurrent = responseAbove;
+        curSigma = nextSigma;
+    }
+}
+
+cv::Mat HessianDetector::hessianResponse(const cv::Mat& image, float norm)
+{
+    cv::Mat response = cv::Mat::zeros(image.size(), CV_32F);
+    const float norm2 = norm * norm;
+    for (int r = 1; r + 1 < image.rows; ++r) {
+        const float* above = image.ptr<float>(r - 1);
+        const float* row = image.ptr<float>(r);
+        const float* below = image.ptr<float>(r + 1);
+        float* out = response.ptr<float>(r);
+        for (int c = 1; c + 1 < image.cols; ++c) {
+            const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
+            const float dyy = above[c] - 2.0f * row[c] + below[c];
+            const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
+            out[c] = (dxx * dyy - dxy * dxy) * norm2;
+        }
+    }
+    return response;
+}
+
+void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
+{
+    assert(par.border >= 2);
+    const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
+    const int rows = responseCurrent.rows;
+    const int cols = responseCurrent.cols;
+    const int rowEnd = std::min(rows - par.border, rows - radius - 1);
+    const int colEnd = std::min(cols - par.border, cols - radius - 1);
+    for (int r = std::max(radius + 1, par.border); r < rowEnd; ++r) {
+        const float* row = responseCurrent.ptr<float>(r);
+        for (int c = std::max(radius + 1, par.border); c < colEnd; ++c) {
+            const float v = row[c];
+            // Threshold first, then this level, then its neighbours: fails fast.
+            if (v > positiveLimit) {
+                if (isMax(v, responseCurrent, r, c, radius) && isMax(v, responseBelow, r, c, radius) &&
+                    isMax(v, responseAbove, r, c, radius))
+                    localizeKeypoint(r, c, curScale, pixelDistance);
+            } else if (v < negativeLimit) {
+                if (isMin(v, responseCurrent, r, c, radius) && isMin(v, responseBelow, r, c, radius) &&
+                    isMin(v, responseAbove, r, c, radius))
+                    localizeKeypoint(r, c, curScale, pixelDistance);
+            }
+        }
+    }
+}
+
+void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixelDistance)
+{
+    const cv::Mat& R = responseCurrent;
+    const cv::Mat& B = responseBelow;
+    const cv::Mat& A = responseAbove;
+    const int rows = R.rows;
+    const int cols = R.cols;
+
+    float dx = 0, dy = 0, ds = 0;
+    float offset[3] = {0, 0, 0};
+    for (int fit = 1;; ++fit) {
+        const float* cur = R.ptr<float>(r);
+        const float* curUp = R.ptr<float>(r - 1);
+        const float* curDown = R.ptr<float>(r + 1);
+        const float* above = A.ptr<float>(r);
+        const float* below = B.ptr<float>(r);
+
+        const float dxx = cur[c - 1] - 2.0f * cur[c] + cur[c + 1];
+        const float dyy = curUp[c] - 2.0f * cur[c] + curDown[c];
+        const float dxy = (curDown[c + 1] - curDown[c - 1] - curUp[c + 1] + curUp[c - 1]) / 4.0f;
+        const float dss = below[c] - 2.0f * cur[c] + above[c];
+        const float dxs = (above[c + 1] - above[c - 1] - below[c + 1] + below[c - 1]) / 4.0f;
+        const float dys = (A.ptr<float>(r + 1)[c] - A.ptr<float>(r - 1)[c] - B.ptr<float>(r + 1)[c] +
+                           B.ptr<float>(r - 1)[c]) / 4.0f;
+        dx = (cur[c + 1] - cur[c - 1]) / 2.0f;
+        dy = (curDown[c] - curUp[c]) / 2.0f;
+        ds = (above[c] - below[c]) / 2.0f;
+
+        if (fit == 1) {
+            // Edge-like responses have one curvature much larger than the other.
+            const float edgeScore = (dxx + dyy) * (dxx + dyy) / (dxx * dyy - dxy * dxy);
+            if (!(edgeScore >= 0 && edgeScore < edgeScoreLimit))
+                return;
+        }
+
+        float system[9] = {dxx, dxy, dxs, dxy, dyy, dys, dxs, dys, dss};
+        offset[0] = -dx;
+        offset[1] = -dy;
+        offset[2] = -ds;
+        solveLinear3x3(system, offset);
+        if (std::isnan(offset[0]) || std::isnan(offset[1]) || std::isnan(offset[2]))
+            return;
+
+        int nextR = r;
+        int nextC = c;
+        if (offset[0] > moveOffset) {
+            if (c >= cols - 3)
+                return;
+            ++nextC;
+        }
+        if (offset[1] > moveOffset) {
+            if (r >= rows - 3)
+                return;
+            ++nextR;
+        }
+        if (offset[0] < -moveOffset) {
+            if (c <= 3)
+                return;
+            --nextC;
+        }
+        if (offset[1] < -moveOffset) {
+            if (r <= 3)
+                return;
+            --nextR;
+        }
+        // The last requested move is not made: the last fit stands.
+        if ((nextR == r && nextC == c) || fit == maxFits)
+            break;
+        r = nextR;
+        c = nextC;
+    }
+
+    const float ox = offset[0], oy = offset[1], os = offset[2];
+    if (std::fabs(ox) > maxOffset || std::fabs(oy) > maxOffset || std::fabs(os) > maxOffset)
+        return;
+
+    const float response = R.ptr<float>(r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
+    if (std::fabs(response) < minResponse)
+        return;
+
+    uchar& seen = visited.at<uchar>(r, c);
+    if (seen)
+        return;
+    seen = 1;
+
+    const float scale = curScale * std::pow(2.0f, os / par.scalesPerOctave);
+    const int type = getHessianPointType(smoothed.ptr<float>(r) + c, response);
+    if (callback)
+        callback->onHessianKeypointDetected(prevSmoothed, pixelDistance * (c + ox),
+                                            pixelDistance * (r + oy), pixelDistance * scale,
+                                            pixelDistance, type, response);
+}
+
+bool isMax(float value, const cv::Mat& image, int r, int c, int radius)
+{
+    for (int i = r - radius; i <= r + radius; ++i) {
+        const float* row = image.ptr<float>(i);
+        for (int j = c - radius; j <= c + radius; ++j)
+            if (row[j] > value)
+                return false;
+    }
+    return true;
+}
+
+bool isMin(float value, const cv::Mat& image, int r, int c, int radius)
+{
+    for (int i = r - radius; i <= r + radius; ++i) {
+        const float* row = image.ptr<float>(i);
+        for (int j = c - radius; j <= c + radius; ++j)
+            if (row[j] < value)
+                return false;
+    }
+    return true;
+}
+
+int getHessianPointType(float* p, float response)
+{
+    if (response < 0)
+        return 2; // saddle
+    // Negative second x-derivative: brighter than its sides.
+    return p[-1] - 2.0f * p[0] + p[1] < 0 ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// Settings of the Hessian detector; the defaults are the tracker's.
+struct HessianParams {
+    int doubleInput = 0;                 // > 0: upsample the input by 2 first
+    int scalesPerOctave = 3;             // detection levels per octave
+    float baseSigma = 1.6f;              // smoothing of each octave's first level
+    float responseThreshold = 3.4133332f; // its square is the least accepted response
+    float edgeRatio = 10.0f;             // largest accepted ratio of principal curvatures
+    int border = 5;                      // margin without extrema, per octave; at least 2
+    int extremumRadius = 0;              // half size of the extremum window, when used
+    bool useExtremumRadius = false;      // otherwise the half size is 1
+};
+
+// Receiver of accepted keypoints. x, y and s are in pixels of the detector's
+// input; image is the smoothed level below the detection level, at the
+// octave's resolution; pixelDistance is one octave pixel in input pixels.
+class HessianKeypointCallback {
+public:
+    virtual void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
+                                           float pixelDistance, int type, float response) = 0;
+
+protected:
+    ~HessianKeypointCallback() = default;
+};
+
+// Scale-space extrema of the scale-normalised determinant of the Hessian,
+// refined to sub-pixel position and scale and handed to `callback`.
+class HessianDetector {
+public:
+    explicit HessianDetector(const HessianParams& par);
+
+    // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
+    // by octave, level by level, row by row. Other image types give none.
+    void detectPyramidKeypoints(const cv::Mat& image);
+    void detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+                               cv::Mat& nextOctaveFirstLevel);
+    cv::Mat hessianResponse(const cv::Mat& image, float norm);
+    void findLevelKeypoints(float curScale, float pixelDistance);
+    void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
+
+    HessianKeypointCallback* callback = nullptr;
+    HessianParams par;
+    float edgeScoreLimit;
+    float minResponse;
+    float positiveLimit;
+    float negativeLimit;
+
+    // Working storage of one octave, replaced level by level.
+    cv::Mat visited; // 8-bit: 1 where a keypoint of this octave was accepted
+    cv::Mat prevSmoothed;
+    cv::Mat smoothed;
+    cv::Mat responseBelow;
+    cv::Mat responseCurrent;
+    cv::Mat responseAbove;
+};
+
+// True unless some value of the (2 radius + 1)^2 window around (r, c) is
+// greater (isMax) or smaller (isMin) than value.
+bool isMax(float value, const cv::Mat& image, int r, int c, int radius);
+bool isMin(float value, const cv::Mat& image, int r, int c, int radius);
+
+// 0 bright blob, 1 dark blob, 2 saddle; p points at the pixel of the
+// smoothed image.
+int getHessianPointType(float* p, float response);

@@ -1,0 +1,212 @@
+#include "detector/hesaff/pyramid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
+
+void solveLinear3x3(float* A, float* b)
+{
+    // Pivot for column 0; ties keep the earlier row.
+    int pivot = 0;
+    float largest = std::fabs(A[0]);
+    if (std::fabs(A[3]) > largest) {
+        pivot = 1;
+        largest = std::fabs(A[3]);
+    }
+    if (std::fabs(A[6]) > largest)
+        pivot = 2;
+    if (pivot != 0) {
+        for (int k = 0; k < 3; ++k)
+            std::swap(A[k], A[3 * pivot + k]);
+        std::swap(b[0], b[pivot]);
+    }
+
+    for (int r = 1; r < 3; ++r) {
+        const float factor = A[3 * r] / A[0];
+        A[3 * r + 1] -= factor * A[1];
+        A[3 * r + 2] -= factor * A[2];
+        b[r] -= factor * b[0];
+    }
+
+    if (std::fabs(A[7]) > std::fabs(A[4])) {
+        std::swap(A[4], A[7]);
+        std::swap(A[5], A[8]);
+        std::swap(b[1], b[2]);
+    }
+    const float factor = A[7] / A[4];
+    A[8] -= factor * A[5];
+    b[2] -= factor * b[1];
+
+    b[2] = b[2] / A[8];
+    b[1] = (b[1] - A[5] * b[2]) / A[4];
+    b[0] = (b[0] - A[2] * b[2] - A[1] * b[1]) / A[0];
+}
+
+void computeCircularGaussMask(cv::Mat& mask)
+{
+    mask.create(mask.rows, mask.cols, CV_32F);
+    const int half = mask.cols / 2;
+    const float radius2 = float(half * half);
+    const float spread = 0.9f * radius2;
+    for (int i = 0; i < mask.rows; ++i) {
+        float* out = mask.ptr<float>(i);
+        for (int j = 0; j < mask.cols; ++j) {
+            const float d = float((i - half) * (i - half) + (j - half) * (j - half));
+            out[j] = d < radius2 ? std::exp(-d / spread) : 0.0f;
+        }
+    }
+}
+
+bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, float m12, float m21,
+                 float m22, cv::Mat& patch)
+{
+    patch.create(patch.rows, patch.cols, CV_32F);
+    if (image.type() != CV_32FC1) {
+        patch.setTo(0);
+        return !patch.empty();
+    }
+    const int halfW = patch.cols / 2;
+    const int halfH = patch.rows / 2;
+    bool touchedBorder = false;
+    // Walk the patch's own rows and columns so that even sizes stay in bounds.
+    for (int row = 0; row < patch.rows; ++row) {
+        const int v = row - halfH;
+        float* out = patch.ptr<float>(row);
+        for (int col = 0; col < patch.cols; ++col) {
+            const int u = col - halfW;
+            const float x = centreX + m12 * v + m11 * u;
+            const float y = centreY + m22 * v + m21 * u;
+            const int x0 = int(std::floor(x));
+            const int y0 = int(std::floor(y));
+            if (x0 >= 0 && y0 >= 0 && x0 < image.cols - 1 && y0 < image.rows - 1) {
+                const float fx = x - x0;
+                const float fy = y - y0;
+                const float* top = image.ptr<float>(y0) + x0;
+                const float* bottom = image.ptr<float>(y0 + 1) + x0;
+                out[col] = (1.0f - fy) * ((1.0f - fx) * top[0] + fx * top[1]) +
+                           fy * ((1.0f - fx) * bottom[0] + fx * bottom[1]);
+            } else {
+                out[col] = 0.0f;
+                touchedBorder = true;
+            }
+        }
+    }
+    return touchedBorder;
+}
+
+void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation)
+{
+    mean = 0.0f;
+    deviation = 0.0f;
+    // Without a masked pixel there are no statistics: the image stays as it is.
+    if (mask.size() != image.size() || mask.type() != CV_32FC1 || image.type() != CV_32FC1)
+        return;
+
+    float sum = 0.0f;
+    int count = 0;
+    for (int i = 0; i < image.rows; ++i) {
+        const float* pixel = image.ptr<float>(i);
+        const float* weight = mask.ptr<float>(i);
+        for (int j = 0; j < image.cols; ++j) {
+            if (weight[j] > 0) {
+                sum += pixel[j];
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+        return;
+    mean = sum / count;
+
+    float squares = 0.0f;
+    for (int i = 0; i < image.rows; ++i) {
+        const float* pixel = image.ptr<float>(i);
+        const float* weight = mask.ptr<float>(i);
+        for (int j = 0; j < image.cols; ++j) {
+            if (weight[j] > 0)
+                squares += (mean - pixel[j]) * (mean - pixel[j]);
+        }
+    }
+    deviation = std::sqrt(squares / count);
+    if (double(deviation) < 1e-4)
+        return;
+
+    constexpr float targetMean = 128.0f;
+    constexpr float targetDeviation = 50.0f;
+    const float gain = targetDeviation / deviation;
+    for (int i = 0; i < image.rows; ++i) {
+        float* pixel = image.ptr<float>(i);
+        for (int j = 0; j < image.cols; ++j)
+            pixel[j] = std::clamp((pixel[j] - mean) * gain + targetMean, 0.0f, 255.0f);
+    }
+}
+
+namespace {
+
+// Kernel side of about six sigmas, odd.
+int blurKernelSize(float sigma)
+{
+    const int size = int(6.0 * sigma + 1.0);
+    return size % 2 == 0 ? size + 1 : size;
+}
+
+} // namespace
+
+cv::Mat gaussianBlur(cv::Mat input, float sigma)
+{
+    cv::Mat output(input.size(), input.type());
+    if (!(sigma > 0)) {
+        input.copyTo(output);
+        return output;
+    }
+    const int size = blurKernelSize(sigma);
+    cv::GaussianBlur(input, output, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    return output;
+}
+
+void gaussianBlurInplace(cv::Mat& image, float sigma)
+{
+    if (!(sigma > 0))
+        return;
+    const int size = blurKernelSize(sigma);
+    cv::GaussianBlur(image, image, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+}
+
+cv::Mat doubleImage(const cv::Mat& input)
+{
+    if (input.type() != CV_32FC1)
+        return cv::Mat();
+    cv::Mat output(2 * input.rows, 2 * input.cols, input.type());
+    // Neighbours past the last row or column repeat it, so the last output
+    // row and column copy the ones before them.
+    for (int r = 0; r < input.rows; ++r) {
+        const float* in = input.ptr<float>(r);
+        const float* inBelow = input.ptr<float>(std::min(r + 1, input.rows - 1));
+        float* out = output.ptr<float>(2 * r);
+        float* outBelow = output.ptr<float>(2 * r + 1);
+        for (int c = 0; c < input.cols; ++c) {
+            const int c1 = std::min(c + 1, input.cols - 1);
+            out[2 * c] = in[c];
+            outBelow[2 * c] = 0.5f * (in[c] + inBelow[c]);
+            out[2 * c + 1] = 0.5f * (in[c] + in[c1]);
+            outBelow[2 * c + 1] = 0.25f * (in[c] + in[c1] + inBelow[c] + inBelow[c1]);
+        }
+    }
+    return output;
+}
+
+cv::Mat halfImage(const cv::Mat& input)
+{
+    if (input.type() != CV_32FC1)
+        return cv::Mat();
+    cv::Mat output(input.rows / 2, input.cols / 2, input.type());
+    for (int r = 0; r < output.rows; ++r) {
+        const float* in = input.ptr<float>(2 * r);
+        float* out = output.ptr<float>(r);
+        for (int c = 0; c < output.cols; ++c)
+            out[c] = in[2 * c];
+    }
+    return output;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+// Image helpers of the Hessian keypoints: smoothing, halving and doubling of
+// one-channel CV_32F images, patch sampling and normalisation, and the 3x3
+// solve of the sub-pixel refinement.
+
+// Solves A x = b by Gaussian elimination with partial pivoting. A (row by row,
+// 9 values) and b (3 values) are overwritten; the solution is left in b. A
+// singular A gives infinite or not-a-number results.
+void solveLinear3x3(float* A, float* b);
+
+// Fills a square float matrix with circular Gaussian weights (zero outside
+// the inscribed disc).
+void computeCircularGaussMask(cv::Mat& mask);
+
+// Bilinear sampling of the patch mapped by (m11 m12; m21 m22) around the
+// centre. True when some sample fell outside the image (that sample is 0).
+bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, float m12, float m21,
+                 float m22, cv::Mat& patch);
+
+// Maps the whole image to mean 128 and deviation 50 (clamped to 0..255),
+// with the statistics taken over the pixels where mask > 0.
+void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
+
+cv::Mat gaussianBlur(cv::Mat input, float sigma);
+void gaussianBlurInplace(cv::Mat& image, float sigma);
+
+// Twice the size by linear interpolation.
+cv::Mat doubleImage(const cv::Mat& input);
+
+// Half the size by taking every second pixel; the input must be smoothed.
+cv::Mat halfImage(const cv::Mat& input);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+struct SiftParams {
+    int gridSize = 4;      // spatial bins per side
+    int angleBins = 8;
+    float clipValue = 0.2f;
+    int patchSize = 41;
+};
+
+// SIFT descriptor of an upright square patch: gradient orientations weighted
+// by a circular Gaussian, pooled into gridSize^2 cells of angleBins bins,
+// normalised, clipped, normalised again and quantised to 0..255.
+class SIFTDescriptor {
+public:
+    explicit SIFTDescriptor(const SiftParams& par = SiftParams());
+
+    // Normalises patch (patchSize x patchSize, CV_32F) in place and fills vec.
+    // A patch of another shape gives an all-zero descriptor.
+    void computeSiftDescriptor(cv::Mat& patch);
+
+    void precomputeBinsAndWeights();
+    void samplePatch();
+    void normalize();
+    void sample();
+
+    // Index (row cell * gridSize + column cell) * angleBins + angle bin.
+    std::vector<float> vec;
+    SiftParams par;
+    cv::Mat weightMask;
+    cv::Mat gradMagnitude;
+    cv::Mat gradAngle; // radians in [-pi, pi]
+    // Per patch coordinate, the lower cell (first half) and the upper cell
+    // (second half), already multiplied by angleBins, and their weights.
+    std::vector<int> binIndex;
+    std::vector<float> binWeight;
+};

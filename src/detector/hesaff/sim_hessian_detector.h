@@ -1,0 +1,50 @@
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "detector/hesaff/hessian_detector.h"
+#include "detector/hesaff/sift_descriptor.h"
+#include "detector/hesaff/sim_shape.h"
+
+constexpr int siftDescriptorSize = 128;
+
+// One described keypoint, in pixels of the detector's input image.
+struct Keypoint {
+    float x, y;
+    float scale;
+    float m11, m12, m21, m22; // shape; always zero for upright patches
+    float response;
+    int type; // 0 bright blob, 1 dark blob, 2 saddle
+    unsigned char desc[siftDescriptorSize];
+    cv::Mat descRow; // left empty here; filled by whoever needs a float row
+};
+
+// Hessian detector that describes every keypoint it finds with SIFT on an
+// upright patch, and collects the results in `keys` in detection order.
+// Made for one image: construct, detectPyramidKeypoints(image), read keys.
+class SimHessianDetector : public HessianDetector,
+                           public SimShape,
+                           public HessianKeypointCallback,
+                           public SimShapeCallback {
+public:
+    // image: the one-channel CV_32F image that will be detected on (shared,
+    // not copied). The detector reports to itself from the start.
+    SimHessianDetector(const cv::Mat& image, const HessianParams& hessianPar,
+                       const ShapeParams& shapePar, const SiftParams& siftPar);
+
+    void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
+                                   float pixelDistance, int type, float response) override;
+    void onSimShapeFound(const cv::Mat& image, float x, float y, float s, float pixelDistance,
+                         int type, float response, int) override;
+
+    // Text export: 128, the number of keys, then per key x, y, a, 0, a with
+    // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.
+    void exportKeypoints(std::ostream& out);
+
+    cv::Mat image;
+    SIFTDescriptor descriptor;
+    std::vector<Keypoint> keys;
+};

@@ -1,0 +1,156 @@
+#include "detector/hesaff/sim_hessian_detector.h"
+
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "blob_pattern.h"
+
+namespace {
+
+cv::Mat horizontalRamp(int rows, int cols)
+{
+    cv::Mat image(rows, cols, CV_32F);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            image.at<float>(r, c) = float(c);
+    return image;
+}
+
+TEST(SimShape, UnitScaleSamplesAThirteenPixelSquare)
+{
+    // r = ceil(5.196152) = 6: 13 pixels sampled in 41 steps of 13/41.
+    SimShape shape;
+    EXPECT_FALSE(shape.normalize(horizontalRamp(30, 30), 15, 15, 1));
+    const float halfWidth = 20 * 13.0f / 41.0f;
+    EXPECT_NEAR(shape.patch.at<float>(20, 0), 15 - halfWidth, 1e-4);
+    EXPECT_NEAR(shape.patch.at<float>(20, 40), 15 + halfWidth, 1e-4);
+    EXPECT_NEAR(shape.patch.at<float>(20, 20), 15, 1e-4);
+}
+
+TEST(SimShape, RegionReachingOutsideTheImageIsReported)
+{
+    // Half width of the sampled square at s = 1: 20 * 13 / 41 = 6.34.
+    const cv::Mat image = horizontalRamp(30, 30);
+    struct Case {
+        float x, y;
+        bool outside;
+    };
+    const Case cases[] = {
+        {7.0f, 15, false}, {6.3f, 15, true}, {15, 6.3f, true},
+        {22.6f, 15, false}, {22.7f, 15, true}, {15, 22.7f, true},
+    };
+    for (const Case& c : cases) {
+        SimShape shape;
+        EXPECT_EQ(shape.normalize(image, c.x, c.y, 1), c.outside) << c.x << ", " << c.y;
+    }
+}
+
+struct Found {
+    float x, y, s;
+    int type;
+    float response;
+};
+
+struct Recorder : HessianKeypointCallback {
+    void onHessianKeypointDetected(const cv::Mat&, float x, float y, float s, float, int type,
+                                   float response) override
+    {
+        found.push_back({x, y, s, type, response});
+    }
+    std::vector<Found> found;
+};
+
+TEST(SimHessianDetector, DescribesEveryKeypointWhoseRegionFitsTheImage)
+{
+    const cv::Mat image = BlobPattern().image();
+    HessianDetector plain{HessianParams{}};
+    Recorder recorder;
+    plain.callback = &recorder;
+    plain.detectPyramidKeypoints(image);
+
+    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    detector.detectPyramidKeypoints(image);
+
+    std::vector<Found> inside;
+    SimShape shape;
+    for (const Found& f : recorder.found)
+        if (!shape.normalize(image, f.x, f.y, f.s))
+            inside.push_back(f);
+    ASSERT_FALSE(inside.empty());
+    ASSERT_LT(inside.size(), recorder.found.size()); // the coarse saddles reach out
+    ASSERT_EQ(detector.keys.size(), inside.size());
+    for (size_t i = 0; i < inside.size(); ++i) {
+        const Keypoint& key = detector.keys[i];
+        EXPECT_EQ(key.x, inside[i].x);
+        EXPECT_EQ(key.y, inside[i].y);
+        EXPECT_EQ(key.scale, inside[i].s);
+        EXPECT_EQ(key.type, inside[i].type);
+        EXPECT_EQ(key.response, inside[i].response);
+        EXPECT_EQ(key.m11 + key.m12 + key.m21 + key.m22, 0.0f);
+        EXPECT_TRUE(key.descRow.empty());
+        int sum = 0;
+        for (unsigned char v : key.desc)
+            sum += v;
+        EXPECT_GT(sum, 0) << "keypoint " << i;
+    }
+}
+
+TEST(SimHessianDetector, BlobDescriptorDoesNotDependOnItsPosition)
+{
+    // The same blob shifted by whole pixels gives the same descriptor.
+    auto describe = [](float shift) {
+        BlobPattern pattern;
+        for (BlobPattern::Blob& b : pattern.blobs) {
+            b.x += shift;
+            b.y += shift;
+        }
+        const cv::Mat image = pattern.image();
+        SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+        detector.detectPyramidKeypoints(image);
+        return detector.keys;
+    };
+    const std::vector<Keypoint> a = describe(0), b = describe(1);
+    ASSERT_FALSE(a.empty());
+    const Keypoint& first = a[0];
+    const Keypoint* match = nullptr;
+    for (const Keypoint& k : b)
+        if (std::abs(k.x - first.x - 1) < 0.01f && std::abs(k.y - first.y - 1) < 0.01f)
+            match = &k;
+    ASSERT_NE(match, nullptr);
+    for (int i = 0; i < siftDescriptorSize; ++i)
+        EXPECT_NEAR(match->desc[i], first.desc[i], 1) << "value " << i;
+}
+
+TEST(SimHessianDetector, ExportWithoutKeypointsIsTwoLines)
+{
+    const cv::Mat image(5, 5, CV_32F, cv::Scalar(0));
+    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    std::ostringstream out;
+    detector.exportKeypoints(out);
+    EXPECT_EQ(out.str(), "128\n0\n");
+}
+
+TEST(SimHessianDetector, ExportWritesPositionShapeAndDescriptor)
+{
+    const cv::Mat image(5, 5, CV_32F, cv::Scalar(0));
+    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    Keypoint key{};
+    key.x = 1.5f;
+    key.y = 2;
+    key.scale = 1;
+    key.desc[0] = 7;
+    key.desc[127] = 255;
+    detector.keys.push_back(key);
+    std::ostringstream out;
+    detector.exportKeypoints(out);
+
+    std::string expected = "128\n1\n1.5 2 0.037037 0 0.037037 7";
+    for (int i = 1; i < 127; ++i)
+        expected += " 0";
+    expected += " 255\n";
+    EXPECT_EQ(out.str(), expected);
+}
+
+} // namespace
