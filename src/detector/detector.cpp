@@ -1,0 +1,264 @@
+#include "detector/detector.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <thread>
+
+#include <opencv2/flann.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "detector/detection_rules.h"
+#include "detector/distance_statistics.h"
+#include "detector/feature_split.h"
+#include "detector/freak/freak.h"
+#include "detector/hesaff/sim_hessian_detector.h"
+#include "detector/object_mask.h"
+#include "fot/robust_estimator.h"
+
+namespace {
+
+// Settings of the feature extractors.
+HessianParams hessianParams() {
+  HessianParams p;
+  p.doubleInput = 0;
+  p.scalesPerOctave = 3;
+  p.baseSigma = 1.6f;
+  p.responseThreshold = 3.4133332f;
+  p.edgeRatio = 10.0f;
+  p.border = 5;
+  p.extremumRadius = 0;
+  p.useExtremumRadius = false;
+  return p;
+}
+
+ShapeParams shapeParams() {
+  ShapeParams p;
+  p.patchSize = 41;
+  p.shapeSigma = 1.6f;
+  p.regionScale = 5.196152f;
+  return p;
+}
+
+SiftParams siftParams() {
+  SiftParams p;
+  p.gridSize = 4;
+  p.angleBins = 8;
+  p.clipValue = 0.2f;
+  p.patchSize = 41;
+  return p;
+}
+
+cv::Ptr<cv::ORB> createOrb() {
+  return cv::ORB::create(2000, 1.2f, 6, 31, 1, 2, cv::ORB::HARRIS_SCORE, 31);
+}
+
+constexpr int kFlannTrees = 4;
+constexpr int kFlannChecks = 32;
+
+constexpr int kRansacIterations = 2000;
+constexpr double kRansacThreshold = 9.0;  // squared pixels: 3 pixels
+constexpr double kRansacConfidence = 0.98;
+// Shown beside the inlier weight; the acceptance itself uses a 5.01 floor.
+constexpr double kReportedFloor = 5.0;
+
+std::unique_ptr<cv::DescriptorMatcher> createMatcher(int type) {
+  if (type == 0)
+    return std::make_unique<cv::FlannBasedMatcher>(
+        cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
+        cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
+  return std::make_unique<cv::BFMatcher>(cv::NORM_HAMMING, false);
+}
+
+bool isUsableFrame(const cv::Mat& frame) {
+  return !frame.empty() && frame.depth() == CV_8U && (frame.channels() == 1 || frame.channels() == 3);
+}
+
+void printSizes(const char* label, const std::vector<std::vector<cv::KeyPoint>>& keypoints) {
+  std::cout << label << keypoints[0].size() << ", " << keypoints[1].size() << ", "
+            << keypoints[2].size() << std::endl;
+}
+
+}  // namespace
+
+Detector::Detector()
+    : frameDescriptors(kFeatureTypes),
+      frameKeypoints(kFeatureTypes),
+      modelDescriptors(kFeatureTypes),
+      backgroundDescriptors(kFeatureTypes),
+      modelKeypoints(kFeatureTypes),
+      distanceStats(kFeatureTypes) {
+  for (int t = 0; t < kFeatureTypes; ++t) matchers.push_back(createMatcher(t));
+}
+
+void Detector::init(cv::Mat& frame, BBox& region, double) {
+  // A second init learns a new model rather than adding to the old one.
+  for (int t = 0; t < kFeatureTypes; ++t) {
+    matchers[size_t(t)] = createMatcher(t);
+    modelDescriptors[size_t(t)] = cv::Mat();
+    backgroundDescriptors[size_t(t)] = cv::Mat();
+    modelKeypoints[size_t(t)].clear();
+    distanceStats[size_t(t)].clear();
+  }
+
+  preprocessFrame(frame);
+
+  const cv::Point2f centre = (region.tl + region.tr + region.bl + region.br) * 0.25f;
+  modelBox.tl = region.tl - centre;
+  modelBox.tr = region.tr - centre;
+  modelBox.bl = region.bl - centre;
+  modelBox.br = region.br - centre;
+
+  const ObjectMask object = segmentObject(frame, region);
+  std::cout << "Use segmentation: " << object.foregroundMean << std::endl;
+  const bool useSegmentation = object.foregroundMean >= kTrustedForegroundMean;
+
+  std::vector<int> modelSizes;
+  for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
+    FeatureSplit split = splitFeatures(frameKeypoints[t], frameDescriptors[t], region, centre,
+                                       object.mask, useSegmentation);
+    modelKeypoints[t] = std::move(split.modelKeypoints);
+    modelDescriptors[t] = split.modelDescriptors;
+    backgroundDescriptors[t] = split.backgroundDescriptors;
+    distanceStats[t] = distanceStatistics(modelDescriptors[t], frameDescriptors[t],
+                                          t == 0 ? cv::NORM_L2 : cv::NORM_HAMMING, random);
+    modelSizes.push_back(int(modelKeypoints[t].size()));
+  }
+  printSizes("Num of features in model : ", modelKeypoints);
+  minInliers = minInliersForModel(modelSizes);
+}
+
+void Detector::preprocessFrame(cv::Mat& frame) {
+  for (auto& keypoints : frameKeypoints) keypoints.clear();
+  cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
+
+  if (isUsableFrame(frame)) {
+    cv::Mat grayImage, floatImage;
+    if (frame.channels() == 3) {
+      cv::cvtColor(frame, grayImage, cv::COLOR_BGR2GRAY);
+      floatImage.create(frame.size(), CV_32F);
+      for (int r = 0; r < frame.rows; ++r) {
+        const cv::Vec3b* in = frame.ptr<cv::Vec3b>(r);
+        float* out = floatImage.ptr<float>(r);
+        for (int c = 0; c < frame.cols; ++c)
+          out[c] = (float(in[c][0]) + float(in[c][1]) + float(in[c][2])) / 3.0f;
+      }
+    } else {
+      grayImage = frame;
+      frame.convertTo(floatImage, CV_32F, 1, 0);
+    }
+
+    // It reports its keypoints to itself from the start.
+    SimHessianDetector hessian(floatImage, hessianParams(), shapeParams(), siftParams());
+    std::thread hessianThread([&hessian, &floatImage] { hessian.detectPyramidKeypoints(floatImage); });
+
+    cv::Ptr<cv::ORB> orb = createOrb();
+    orb->detect(grayImage, frameKeypoints[1], cv::noArray());
+    frameKeypoints[2] = frameKeypoints[1];
+    Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
+    orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
+
+    hessianThread.join();
+
+    for (const Keypoint& k : hessian.keys) {
+      frameKeypoints[0].push_back(cv::KeyPoint(k.x, k.y, k.scale, -1, 0, 0, -1));
+      cv::Mat row(1, siftDescriptorSize, CV_32F);
+      for (int i = 0; i < siftDescriptorSize; ++i) row.at<float>(0, i) = float(k.desc[i]);
+      siftDescriptors.push_back(row);
+    }
+  }
+
+  printSizes("Num. of detected features in image: ", frameKeypoints);
+  frameDescriptors[0] = siftDescriptors.clone();
+  frameDescriptors[1] = freakDescriptors.clone();
+  frameDescriptors[2] = orbDescriptors.clone();
+}
+
+void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
+                                              std::vector<cv::Point2f>& imagePoints,
+                                              std::vector<double>& distances,
+                                              std::vector<int>& modelIndices,
+                                              std::vector<int>& imageIndices,
+                                              std::vector<int>& types) {
+  std::vector<std::vector<cv::DMatch>> fgMatches(kFeatureTypes), bgMatches(kFeatureTypes);
+  // Each call touches only the entries of its own type.
+  auto matchType = [&](size_t t) {
+    if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) return;
+    matchers[t]->match(frameDescriptors[t], modelDescriptors[t], fgMatches[t], cv::noArray());
+    if (backgroundDescriptors[t].rows < 1) {
+      bgMatches[t] = fgMatches[t];
+      for (cv::DMatch& m : bgMatches[t]) m.distance *= 2;
+    } else {
+      matchers[t]->match(frameDescriptors[t], backgroundDescriptors[t], bgMatches[t],
+                         cv::noArray());
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t + 1 < size_t(kFeatureTypes); ++t) threads.emplace_back(matchType, t);
+  matchType(size_t(kFeatureTypes) - 1);
+  for (std::thread& thread : threads) thread.join();
+
+  for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
+    // Pair the two matches of a frame feature by its index, not by position,
+    // so that a feature the matcher skipped cannot shift the pairing.
+    std::vector<double> bgDistance(size_t(frameDescriptors[t].rows),
+                                   std::numeric_limits<double>::quiet_NaN());
+    for (const cv::DMatch& m : bgMatches[t])
+      if (m.queryIdx >= 0 && size_t(m.queryIdx) < bgDistance.size())
+        bgDistance[size_t(m.queryIdx)] = m.distance;
+    for (const cv::DMatch& m : fgMatches[t]) {
+      const size_t i = size_t(m.queryIdx), j = size_t(m.trainIdx);
+      if (i >= bgDistance.size() || i >= frameKeypoints[t].size() ||
+          j >= modelKeypoints[t].size() || j >= distanceStats[t].size())
+        continue;
+      const double d = m.distance;
+      if (!passesBackgroundTest(d, bgDistance[i])) continue;
+      if (!passesChanceTest(d, distanceStats[t][j].first, distanceStats[t][j].second)) continue;
+      modelPoints.push_back(modelKeypoints[t][j].pt);
+      imagePoints.push_back(frameKeypoints[t][i].pt);
+      distances.push_back(d);
+      modelIndices.push_back(int(j));
+      imageIndices.push_back(int(i));
+      types.push_back(int(t));
+    }
+  }
+}
+
+BBox Detector::detectObject() {
+  std::vector<cv::Point2f> modelPoints, imagePoints;
+  std::vector<double> distances;
+  std::vector<int> modelIndices, imageIndices, types;
+  flannMatcherImg2Model_parallel(modelPoints, imagePoints, distances, modelIndices, imageIndices,
+                                 types);
+  const int n = int(modelPoints.size());
+
+  std::vector<double> typeWeight;
+  for (const cv::Mat& descriptors : modelDescriptors)
+    typeWeight.push_back(matchWeight(descriptors.rows, modelDescriptors[0].rows));
+  std::vector<double> weights;
+  for (int type : types) weights.push_back(typeWeight[size_t(type)]);
+  const std::vector<unsigned char> mask(size_t(n), 1);
+  std::vector<int> indices(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) indices[size_t(j)] = j;
+
+  const RobustEstimator::TransformationModel estimate = RobustEstimator::ransac_w(
+      indices, modelPoints, imagePoints, mask, n, weights, RobustEstimator::SIMILARITY,
+      kRansacIterations, kRansacThreshold, kRansacConfidence, random);
+  const BBox result = mapRegion(modelBox, estimate.model);
+
+  double inlierWeight = 0;
+  for (int k : estimate.inliers) inlierWeight += typeWeight[size_t(types[size_t(k)])];
+  std::cout << "Number of model inliers (weighted)/thr: " << estimate.inliers.size() << "("
+            << inlierWeight << ") / " << std::max(minInliers, kReportedFloor) << std::endl;
+
+  if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();
+
+  for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
+    backgroundDescriptors[t] = cv::Mat();
+    const size_t rows = std::min(frameKeypoints[t].size(), size_t(frameDescriptors[t].rows));
+    for (size_t i = 0; i < rows; ++i)
+      if (!result.containsStrictly(frameKeypoints[t][i].pt))
+        backgroundDescriptors[t].push_back(frameDescriptors[t].row(int(i)));
+  }
+  return result;
+}

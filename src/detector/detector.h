@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+
+#include "bbox.h"
+#include "fot/rand_generator.h"
+
+// Re-finds the object in a frame by matching local features against a model
+// learnt on the first frame, verified by weighted RANSAC. Three feature types,
+// indexed t in every per-type container:
+//   0  Hessian keypoints with SIFT descriptors (float rows, k-d tree matching)
+//   1  ORB keypoints with FREAK descriptors (bytes, Hamming)
+//   2  ORB keypoints with ORB descriptors (bytes, Hamming)
+class Detector {
+ public:
+  static constexpr int kFeatureTypes = 3;
+
+  Detector();
+
+  // Learns the model from the first frame (8-bit BGR) and the initial region.
+  // The third argument is ignored: the threshold follows from the model.
+  void init(cv::Mat& frame, BBox& region, double);
+
+  // Extracts the frame's features of the three types into frameKeypoints and
+  // frameDescriptors. An 8-bit one-channel frame is taken as grey; a frame of
+  // any other kind than 8-bit grey or BGR has no features.
+  void preprocessFrame(cv::Mat& frame);
+
+  // Appends, for every match of the frame's features to the model that is
+  // clearly better than the background and unlike a chance match, the model
+  // position (relative to the initial centre), the frame position, the
+  // distance, both indices and the type; ordered by type, then frame index.
+  void flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
+                                      std::vector<cv::Point2f>& imagePoints,
+                                      std::vector<double>& distances,
+                                      std::vector<int>& modelIndices,
+                                      std::vector<int>& imageIndices, std::vector<int>& types);
+
+  // The object's region in the frame given to the last preprocessFrame, or a
+  // null box when the match is not convincing. An accepted detection renews
+  // the background descriptors from the rest of the frame.
+  BBox detectObject();
+
+  std::vector<cv::Mat> frameDescriptors;
+  std::vector<std::vector<cv::KeyPoint>> frameKeypoints;
+  BBox modelBox;
+  std::vector<cv::Mat> modelDescriptors;
+  std::vector<cv::Mat> backgroundDescriptors;
+  std::vector<std::vector<cv::KeyPoint>> modelKeypoints;
+  std::vector<std::vector<std::pair<double, double>>> distanceStats;
+  double minInliers = 0;
+  std::vector<std::unique_ptr<cv::DescriptorMatcher>> matchers;
+
+ private:
+  // Our own draws, so that detections do not depend on anybody else's.
+  RandGenerator random;
+};
