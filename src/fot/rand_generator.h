@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// A private pseudo-random sequence identical to the one the C library's rand()
+// gives in a fresh process (glibc's additive feedback generator, degree 31,
+// seed 1). Each user owns one, so its draws depend on nobody else's calls.
+class RandGenerator {
+ public:
+  static constexpr int kMax = 2147483647;  // RAND_MAX of glibc
+
+  RandGenerator();
+
+  // The next value in 0 ... kMax, as rand() would return it.
+  int next();
+
+ private:
+  static constexpr int kDegree = 31;
+  static constexpr int kSeparation = 3;
+
+  uint32_t state_[kDegree];
+  int front_ = kSeparation;
+  int rear_ = 0;
+};
