@@ -12,7 +12,7 @@ namespace {
 
 // The centre-peaked kernel: 2 / 3.14, so that it integrates to about 1.
 constexpr double kernelNormalisation = 0.6369426751592356;
-// The kernel's ellipse just encloses the rectangle.
+// About sqrt(2): the kernel's ellipse just encloses the rectangle.
 constexpr double kernelSpread = 1.4142;
 // The likelihoods and the regularisation run on about this many pixels.
 constexpr double workingPixels = 1000.0;
@@ -84,23 +84,23 @@ void Segment::Histogram::extractForegroundHistogram(std::vector<cv::Mat>& imgCha
                                                     bool useWeights, int x1, int y1, int x2, int y2) {
   if (imgChannels.empty()) return;
   const cv::Size size = imgChannels[0].size();
-  if (!useWeights || !coversImage(fgWeights, size)) {
-    fgWeights = cv::Mat::zeros(size, CV_64F);
-    const double cx = x1 + (x2 - x1) * 0.5;
-    const double cy = y1 + (y2 - y1) * 0.5;
-    const double hx = 1.0 / ((x2 - x1) * 0.5 * kernelSpread + 1);
-    const double hy = 1.0 / ((y2 - y1) * 0.5 * kernelSpread + 1);
-    for (int i = std::max(y1, 0); i <= std::min(y2, size.height - 1); ++i) {
-      for (int j = std::max(x1, 0); j <= std::min(x2, size.width - 1); ++j) {
-        const double r2 = std::pow((cx - j) * hx, 2) + std::pow((cy - i) * hy, 2);
-        fgWeights.at<double>(i, j) = r2 <= 1 ? (1 - r2) * kernelNormalisation : 0.0;
-      }
-    }
-  }
+  const bool givenWeights = useWeights && coversImage(fgWeights, size);
+  // Without given weights, a kernel peaked at the rectangle's centre whose
+  // ellipse just encloses the rectangle.
+  const double cx = x1 + (x2 - x1) * 0.5;
+  const double cy = y1 + (y2 - y1) * 0.5;
+  const double hx = 1.0 / ((x2 - x1) * 0.5 * kernelSpread + 1);
+  const double hy = 1.0 / ((y2 - y1) * 0.5 * kernelSpread + 1);
   double sum = 0;
   for (int i = std::max(y1, 0); i <= std::min(y2, size.height - 1); ++i) {
     for (int j = std::max(x1, 0); j <= std::min(x2, size.width - 1); ++j) {
-      const double weight = fgWeights.at<double>(i, j);
+      double weight;
+      if (givenWeights) {
+        weight = fgWeights.at<double>(i, j);
+      } else {
+        const double r2 = std::pow((cx - j) * hx, 2) + std::pow((cy - i) * hy, 2);
+        weight = r2 <= 1 ? (1 - r2) * kernelNormalisation : 0.0;
+      }
       data[binIndex(imgChannels, i, j)] += weight;
       sum += weight;
     }

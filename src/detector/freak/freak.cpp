@@ -113,7 +113,7 @@ float Freak::dominantAngle(const std::vector<double>& means) const {
 void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
                     cv::Mat& descriptors) const {
   const cv::Mat grey = toGrey(image);
-  cv::Mat rows(static_cast<int>(keypoints.size()), descriptorBytes, CV_8U, cv::Scalar(0));
+  cv::Mat rows(static_cast<int>(keypoints.size()), descriptorBytes, CV_8U);
   if (grey.empty()) {
     keypoints.clear();
     descriptors = rows.rowRange(0, 0).clone();
@@ -150,10 +150,16 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
       }
     }
 
+    // Bit b of byte k is pair 8k + b; without branches, as the comparisons
+    // are as good as random.
     uchar* row = rows.ptr<uchar>(static_cast<int>(kept));
-    for (int bit = 0; bit < descriptorBits; ++bit) {
-      const std::pair<int, int>& pair = pairs_[bit];
-      if (means[pair.first] > means[pair.second]) row[bit / 8] |= static_cast<uchar>(1u << (bit % 8));
+    for (int byte = 0; byte < descriptorBytes; ++byte) {
+      unsigned bits = 0;
+      for (int b = 0; b < 8; ++b) {
+        const std::pair<int, int>& pair = pairs_[8 * byte + b];
+        bits |= static_cast<unsigned>(means[pair.first] > means[pair.second]) << b;
+      }
+      row[byte] = static_cast<uchar>(bits);
     }
     keypoints[kept++] = keypoint;
   }
