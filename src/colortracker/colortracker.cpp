@@ -1,0 +1,292 @@
+#include "colortracker/colortracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "colortracker/size_and_confidence.h"
+
+namespace {
+
+const int kBinsPerChannel = 16;
+const int kValueRange = 256;
+const double kKernel = 0.6369426751592356;  // 2 / 3.14, scale of the Epanechnikov profile
+const double kAxisFactor = 1.4142;          // lets the kernel ellipse reach the rectangle's corners
+const double kLearningRate = 0.02;
+const double kInitialMargin = 5.0;       // pixels searched beyond the kernel
+const double kMarginGrowth = 3.0;        // when the first window holds nothing usable
+const double kConvergenceShift = 0.1;    // squared pixels
+const double kBackgroundBalance = 0.5;   // target share of background-like mass
+const double kBackgroundTermLimit = 0.05;
+const double kRegularisationLimit = 0.1;
+const double kScaleMomentum = 0.7, kScaleStep = 0.3;  // old scale and new estimate
+
+// (int) truncation toward zero that stays defined for values far outside the
+// frame and for NaN; differences of two results still fit an int.
+int truncateToInt(double v) {
+  const double limit = 1e9;
+  if (std::isnan(v)) return 0;
+  return int(std::max(-limit, std::min(limit, v)));
+}
+
+double clampMagnitude(double v, double limit) {
+  if (std::fabs(v) > limit) return v > 0 ? limit : -limit;
+  return v;
+}
+
+bool hasMass(const Histogram& h) {
+  return std::any_of(h.data.begin(), h.data.end(), [](double v) { return v > 0; });
+}
+
+struct PixelRect {
+  int x1, y1, x2, y2;
+};
+
+// Inclusive integer rectangle of an axis-aligned region, clipped to the frame
+// at the top-left by the start and at the bottom-right by the end corner.
+PixelRect pixelRect(const BBox& r, const cv::Mat& plane) {
+  return {r.tl.x > 0 ? truncateToInt(r.tl.x) : 0, r.tl.y > 0 ? truncateToInt(r.tl.y) : 0,
+          truncateToInt(std::min(r.br.x, float(plane.cols - 1))),
+          truncateToInt(std::min(r.br.y, float(plane.rows - 1)))};
+}
+
+}  // namespace
+
+ColorTracker::ColorTracker()
+    : fgModel(kBinsPerChannel, kValueRange), bgModel(kBinsPerChannel, kValueRange) {}
+
+void ColorTracker::preprocessImage(cv::Mat& img) {
+  if (img.type() != CV_8UC3 || img.size() != plane1.size()) return;
+  // Headers sharing the planes' buffers: split fills them in place.
+  std::vector<cv::Mat> channels{plane1, plane2, plane3};
+  cv::split(img, channels);
+}
+
+void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Histogram& hist) {
+  if ((double(y2) - y1) * (double(x2) - x1) <= 0) return;
+  const long long hw = ((long long)x2 - x1) / 2, hh = ((long long)y2 - y1) / 2;
+  const long long cx = x1 + hw, cy = y1 + hh;
+  const double kx = 1.0 / (hw * kAxisFactor + 1), ky = 1.0 / (hh * kAxisFactor + 1);
+
+  // The kernel belongs to the whole rectangle; only its pixels inside the
+  // frame are read.
+  const int xs = std::max(x1, 0), xe = std::min(x2, plane1.cols - 1);
+  const int ys = std::max(y1, 0), ye = std::min(y2, plane1.rows - 1);
+  std::vector<int> c1, c2, c3;
+  std::vector<double> weights;
+  if (xs <= xe && ys <= ye) {
+    const size_t area = size_t(xe - xs + 1) * size_t(ye - ys + 1);
+    c1.reserve(area);
+    c2.reserve(area);
+    c3.reserve(area);
+    weights.reserve(area);
+  }
+  for (int y = ys; y <= ye; ++y) {
+    const uchar* p1 = plane1.ptr<uchar>(y);
+    const uchar* p2 = plane2.ptr<uchar>(y);
+    const uchar* p3 = plane3.ptr<uchar>(y);
+    const double dy = double(cy - y) * ky;
+    for (int x = xs; x <= xe; ++x) {
+      const double dx = double(cx - x) * kx;
+      const double d = dx * dx + dy * dy;
+      c1.push_back(p1[x]);
+      c2.push_back(p2[x]);
+      c3.push_back(p3[x]);
+      weights.push_back(d <= 1 ? kKernel * (1 - d) : 0.0);
+    }
+  }
+  hist.clear();
+  hist.insertValues(c1, c2, c3, weights);
+}
+
+void ColorTracker::extractBackgroundHistogram(int x1, int y1, int x2, int y2, Histogram& hist) {
+  const long long ow = ((long long)x2 - x1) / 2, oh = ((long long)y2 - y1) / 2;
+  const int xs = int(std::max(0LL, x1 - ow)), xe = int(std::min((long long)plane1.cols, x2 + ow + 1));
+  const int ys = int(std::max(0LL, y1 - oh)), ye = int(std::min((long long)plane1.rows, y2 + oh + 1));
+  std::vector<int> c1, c2, c3;
+  for (int y = ys; y < ye; ++y) {
+    const uchar* p1 = plane1.ptr<uchar>(y);
+    const uchar* p2 = plane2.ptr<uchar>(y);
+    const uchar* p3 = plane3.ptr<uchar>(y);
+    for (int x = xs; x < xe; ++x) {
+      if (x >= x1 && x <= x2 && y >= y1 && y <= y2) continue;
+      c1.push_back(p1[x]);
+      c2.push_back(p2[x]);
+      c3.push_back(p3[x]);
+    }
+  }
+  std::vector<double> unweighted;
+  hist.clear();
+  hist.insertValues(c1, c2, c3, unweighted);
+}
+
+cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double x2, double y2,
+                                                    double* scale, int* iterations) {
+  const double hw0 = 0.5 * (x2 - x1), hh0 = 0.5 * (y2 - y1);
+  float cx = float(x1 + hw0), cy = float(y1 + hh0);
+  double s = 1.0, mx = kInitialMargin, my = kInitialMargin, hw = hw0, hh = hh0;
+  int count = kMeanShiftIterationLimit;
+  const int cols = plane1.cols, rows = plane1.rows;
+
+  for (int i = 1; i <= kMeanShiftIterationLimit; ++i) {
+    const double rx = hw + mx, ry = hh + my;
+    const int wx1 = std::max(0, truncateToInt(cx - rx)), wx2 = std::min(cols - 1, truncateToInt(cx + rx));
+    const int wy1 = std::max(0, truncateToInt(cy - ry)), wy2 = std::min(rows - 1, truncateToInt(cy + ry));
+
+    Histogram q(kBinsPerChannel, kValueRange);
+    extractForegroundHistogram(wx1, wy1, wx2, wy2, q);
+    const double rhoF = q.computeSimilarity(&fgModel), rhoB = q.computeSimilarity(&bgModel);
+
+    double W = 0, X = 0, Y = 0, R = 0, E = 0, Bq = 0, Fm = 0;
+    // The window's last row and column are left out.
+    for (int y = wy1; y < wy2; ++y) {
+      const uchar* p1 = plane1.ptr<uchar>(y);
+      const uchar* p2 = plane2.ptr<uchar>(y);
+      const uchar* p3 = plane3.ptr<uchar>(y);
+      const float dy = cy - float(y);
+      for (int x = wx1; x < wx2; ++x) {
+        const float dx = cx - float(x);
+        const double d = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry);
+        if (!(d <= 1)) continue;
+        const double qv = q.getValue(p1[x], p2[x], p3[x]);
+        const double fv = fgModel.getValue(p1[x], p2[x], p3[x]);
+        const double rf = std::sqrt(fv / qv);
+        const double rb = std::sqrt(bgModel.getValue(p1[x], p2[x], p3[x]) / qv);
+        double w = rf / rhoF - rb / rhoB;
+        if (w < 0) w = 0;
+        const double ox = -dx, oy = -dy;  // offsets from the centre, x - cx and y - cy
+        W += kKernel * w;
+        X += ox * kKernel * w;
+        Y += oy * kKernel * w;
+        R += std::sqrt((ox / hw0) * (ox / hw0) + (oy / hh0) * (oy / hh0)) * kKernel * w;
+        E += w * kKernel * (1 - d);
+        if (rb > rf) Bq += qv;
+        Fm += fv;
+      }
+    }
+
+    const float nx = float(X / W + cx), ny = float(Y / W + cy);
+    const double b = clampMagnitude(kBackgroundBalance - Bq / Fm, kBackgroundTermLimit);
+    const double r = clampMagnitude(-std::log(s), kRegularisationLimit);
+    const double shiftX = double(nx) - cx, shiftY = double(ny) - cy;
+    if (shiftX * shiftX + shiftY * shiftY < kConvergenceShift) {
+      count = i - 1;
+      break;
+    }
+    if (!std::isfinite(W) || !(W > 0)) {
+      // Nothing usable: the first time, look further around the same centre.
+      if (i == 1) {
+        mx *= kMarginGrowth;
+        my *= kMarginGrowth;
+      }
+      continue;
+    }
+    const double estimate = (1 - E / W) * s + (R / W) / s + b + r;
+    const double updated = kScaleMomentum * s + kScaleStep * estimate;
+    // A rectangle without width or height gives the scale no measure (its
+    // normalised distances are not finite): the scale stays, the centre moves.
+    if (std::isfinite(updated) && updated > 0) s = updated;
+    cx = nx;
+    cy = ny;
+    if (mx > kInitialMargin) {
+      mx /= kMarginGrowth;
+      my /= kMarginGrowth;
+    }
+    if (i == kMeanShiftIterationLimit) break;
+    hw = hw0 * s;
+    hh = hh0 * s;
+  }
+
+  if (scale) *scale = s;
+  if (iterations) *iterations = count;
+  return cv::Point(truncateToInt(cx), truncateToInt(cy));
+}
+
+void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y2) {
+  plane1.copyTo(prevPlane1);
+  plane2.copyTo(prevPlane2);
+  plane3.copyTo(prevPlane3);
+  preprocessImage(img);
+
+  const double w = x2 - x1, h = y2 - y1;
+  double s = 1;
+  int n = 0;
+  const cv::Point p = histMeanShiftIsotropicScale(x1, y1, x2, y2, &s, &n);
+
+  std::optional<double> backwardScale;
+  if (needsBackwardCheck(s)) {
+    const double fw = adaptedSize(w, s, std::nullopt, 0, 0), fh = adaptedSize(h, s, std::nullopt, 0, 0);
+    // The backward run reads the previous frame in place of the current one.
+    auto swapPlanes = [this] {
+      std::swap(plane1, prevPlane1);
+      std::swap(plane2, prevPlane2);
+      std::swap(plane3, prevPlane3);
+    };
+    double sb = 1;
+    swapPlanes();
+    histMeanShiftIsotropicScale(p.x - fw / 2, p.y - fh / 2, p.x + fw / 2, p.y + fh / 2, &sb, nullptr);
+    swapPlanes();
+    backwardScale = sb;
+  }
+  const double alpha = nominalPullWeight(w, nominalWidth);
+  const double a = adaptedSize(w, s, backwardScale, alpha, nominalWidth) / 2;
+  const double b = adaptedSize(h, s, backwardScale, alpha, nominalHeight) / 2;
+
+  const int fx1 = std::max(0, truncateToInt(p.x - a)), fy1 = std::max(0, truncateToInt(p.y - b));
+  const int fx2 = std::min(plane1.cols - 1, truncateToInt(p.x + a));
+  const int fy2 = std::min(plane1.rows - 1, truncateToInt(p.y + b));
+  Histogram f(kBinsPerChannel, kValueRange), g(kBinsPerChannel, kValueRange);
+  extractForegroundHistogram(fx1, fy1, fx2, fy2, f);
+  extractBackgroundHistogram(fx1, fy1, fx2, fy2, g);
+  if (hasMass(f)) {
+    confidence = trackingConfidence(bgModel.computeSimilarity(&f), n);
+    fgModel.addExpHist(kLearningRate, f);
+    bgModel.addExpHist(kLearningRate, g);
+  } else {
+    // A region without a pixel in the frame gives no evidence and nothing to learn.
+    confidence = 0;
+  }
+
+  currentRegion.tl = cv::Point2f(float(p.x - a), float(p.y - b));
+  currentRegion.tr = cv::Point2f(float(p.x + a), float(p.y - b));
+  currentRegion.bl = cv::Point2f(float(p.x - a), float(p.y + b));
+  currentRegion.br = cv::Point2f(float(p.x + a), float(p.y + b));
+}
+
+void ColorTracker::init(cv::Mat& img, BBox& region) {
+  plane1 = cv::Mat::zeros(img.size(), CV_8UC1);
+  plane2 = cv::Mat::zeros(img.size(), CV_8UC1);
+  plane3 = cv::Mat::zeros(img.size(), CV_8UC1);
+  currentRegion = region;
+  currentRegion.convertToAxisAlignBBox(true);
+  const PixelRect r = pixelRect(currentRegion, plane1);
+  preprocessImage(img);
+
+  fgModel = Histogram(kBinsPerChannel, kValueRange);
+  bgModel = Histogram(kBinsPerChannel, kValueRange);
+  extractForegroundHistogram(r.x1, r.y1, r.x2, r.y2, fgModel);
+  extractBackgroundHistogram(r.x1, r.y1, r.x2, r.y2, bgModel);
+  nominalWidth = r.x2 - r.x1;
+  nominalHeight = r.y2 - r.y1;
+}
+
+void ColorTracker::setTrackerPosition(BBox& region, bool resetBackground, bool updateForeground,
+                                      double alpha) {
+  currentRegion = region;
+  currentRegion.convertToAxisAlignBBox(true);
+  const PixelRect r = pixelRect(currentRegion, plane1);
+  if (updateForeground) {
+    Histogram observed(kBinsPerChannel, kValueRange);
+    extractForegroundHistogram(r.x1, r.y1, r.x2, r.y2, observed);
+    // A model never learnt (the first region had no area) cannot be blended.
+    if (fgModel.data.empty())
+      fgModel = observed;
+    else
+      fgModel.addExpHist(alpha, observed);
+    nominalWidth = r.x2 - r.x1;
+    nominalHeight = r.y2 - r.y1;
+  }
+  if (resetBackground) extractBackgroundHistogram(r.x1, r.y1, r.x2, r.y2, bgModel);
+}

@@ -1,0 +1,95 @@
+#include "colortracker/histogram.h"
+
+#include <algorithm>
+#include <cmath>
+
+Histogram::Histogram(int binsPerChannel, int valueRange)
+    : binsPerChannel(binsPerChannel), valueRange(valueRange), binWidth(0), invBinWidth(0.0f) {}
+
+size_t Histogram::binCount() const {
+  if (binsPerChannel <= 0) return 0;
+  const size_t n = size_t(binsPerChannel);
+  return n * n * n;
+}
+
+long Histogram::binIndex(int a, int b, int c) const {
+  auto bin = [this](int v) {
+    if (v < 0 || v >= valueRange) return -1;
+    const int q = int(float(v) * invBinWidth);
+    return q < binsPerChannel ? q : -1;
+  };
+  const int qa = bin(a), qb = bin(b), qc = bin(c);
+  if (qa < 0 || qb < 0 || qc < 0) return -1;
+  return (long(qa) * binsPerChannel + qb) * binsPerChannel + qc;
+}
+
+void Histogram::insertValues(std::vector<int>& ch1, std::vector<int>& ch2, std::vector<int>& ch3,
+                             std::vector<double>& weights) {
+  if (data.size() < binCount()) data.resize(binCount(), 0.0);
+  if (binsPerChannel > 0) binWidth = valueRange / binsPerChannel;
+  invBinWidth = binWidth > 0 ? 1.0f / float(binWidth) : 0.0f;
+
+  const size_t n = std::min({ch1.size(), ch2.size(), ch3.size()});
+  const bool weighted = weights.size() == ch1.size();
+  for (size_t i = 0; i < n; ++i) {
+    const long index = binIndex(ch1[i], ch2[i], ch3[i]);
+    if (index >= 0) data[size_t(index)] += weighted ? weights[i] : 1.0;
+  }
+  normalize();
+}
+
+double Histogram::computeSimilarity(Histogram* other) {
+  if (!other) return 0.0;
+  const size_t n = std::min(data.size(), other->data.size());
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) sum += std::sqrt(data[i] * other->data[i]);
+  return sum;
+}
+
+double Histogram::getValue(int a, int b, int c) {
+  const long index = binIndex(a, b, c);
+  if (index < 0 || size_t(index) >= data.size()) return 0.0;
+  return data[size_t(index)];
+}
+
+void Histogram::clear() { std::fill(data.begin(), data.end(), 0.0); }
+
+void Histogram::normalize() {
+  double sum = 0.0;
+  for (double v : data) sum += v;
+  if (!(sum > 0)) return;
+  for (double& v : data) v /= sum;
+}
+
+void Histogram::multiplyByWeights(Histogram* weights) {
+  if (!weights) return;
+  const size_t n = std::min(data.size(), weights->data.size());
+  for (size_t i = 0; i < n; ++i) data[i] *= weights->data[i];
+  // Bins the weights do not cover keep their value, as if weighted 1.
+  normalize();
+}
+
+double Histogram::getMin() {
+  double smallest = 1.0;
+  for (double v : data)
+    if (v != 0 && v < smallest) smallest = v;
+  return smallest;
+}
+
+void Histogram::transformByWeight(double w) {
+  for (double& v : data) {
+    if (v > 0) {
+      const double weight = w / v;
+      v = weight > 1.0 ? 1.0 : weight;
+    } else {
+      v = 1.0;
+    }
+  }
+}
+
+void Histogram::transformToWeights() { transformByWeight(getMin()); }
+
+void Histogram::addExpHist(double alpha, const Histogram& other) {
+  if (data.size() != other.data.size() || data.empty()) return;
+  for (size_t i = 0; i < data.size(); ++i) data[i] = data[i] * (1.0 - alpha) + other.data[i] * alpha;
+}
