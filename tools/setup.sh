@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libopencv-dev libopencv-contrib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-numpy python3-matplotlib
+  python3 python3-numpy python3-matplotlib python3-pil
 )
 
 missing=()

@@ -1,0 +1,50 @@
+#include "peer_trackers.h"
+
+#include <gtest/gtest.h>
+
+#include "synthetic_sequence.h"
+
+namespace {
+
+BBox boxOf(const cv::Rect2f& r) {
+  BBox box;
+  box.tl = {r.x, r.y};
+  box.tr = {r.x + r.width, r.y};
+  box.bl = {r.x, r.y + r.height};
+  box.br = {r.x + r.width, r.y + r.height};
+  return box;
+}
+
+class PeerFollowsMovingObject : public testing::TestWithParam<std::string> {};
+
+TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
+  SyntheticSpec spec;
+  spec.width = 200;
+  spec.height = 150;
+  spec.objectWidth = 40;
+  spec.objectHeight = 30;
+  const SyntheticSequence sequence(spec);
+  std::unique_ptr<FrameTracker> tracker = makePeerTracker(GetParam());
+  ASSERT_TRUE(tracker);
+
+  SyntheticFrame first = sequence.frame(0);
+  BBox initial = boxOf(first.object);
+  tracker->init(first.image, initial);
+  for (int k = 1; k <= 10; ++k) {
+    SyntheticFrame frame = sequence.frame(k);
+    BBox found = tracker->track(frame.image);
+    BBox truth = boxOf(frame.object);
+    EXPECT_GT(found.overlapGeneral(truth), 0.3) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPeer, PeerFollowsMovingObject,
+                         testing::ValuesIn(peerTrackerNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(PeerTrackers, CorrelationFilterAndUnknownNamesAreNotPeers) {
+  for (const char* name : {"kcf", "KCF", "", "CSRT", "goturn"})
+    EXPECT_FALSE(makePeerTracker(name)) << name;
+}
+
+}  // namespace

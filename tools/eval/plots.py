@@ -1,0 +1,98 @@
+"""The report's PNG plots."""
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402  (the backend must be chosen first)
+
+import measures  # noqa: E402
+
+# Distinct colours for up to twelve trackers, the same in every plot and picture.
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
+           "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#ffe119", "#000075"]
+_DPI = 110
+
+
+def colours(names):
+    return {name: PALETTE[k % len(PALETTE)] for k, name in enumerate(names)}
+
+
+def _save(figure, path):
+    figure.tight_layout()
+    figure.savefig(path, dpi=_DPI)
+    plt.close(figure)
+
+
+def success_plot(curves, colour, path):
+    """`curves`: tracker -> (success curve, its area); the legend ranks by area."""
+    figure, axes = plt.subplots(figsize=(7, 5))
+    for name, (curve, area) in sorted(curves.items(), key=lambda item: -item[1][1]):
+        axes.plot(measures.SUCCESS_THRESHOLDS, curve, color=colour[name], linewidth=2,
+                  label=f"{name} [{area:.3f}]")
+    axes.set_xlim(0, 1)
+    axes.set_ylim(0, 1.02)
+    axes.set_xlabel("overlap threshold")
+    axes.set_ylabel("share of frames with a larger overlap")
+    axes.set_title("Success plot, one pass without re-initialisation")
+    axes.grid(alpha=0.3)
+    axes.legend(fontsize="small", loc="upper right")
+    _save(figure, path)
+
+
+def sequence_bars(names, sequences, accuracy, failures, colour, path):
+    """Grouped bars per sequence: accuracy above, failures below.
+    `accuracy[name][sequence]` and `failures[name][sequence]` may be None."""
+    figure, (top, bottom) = plt.subplots(2, 1, figsize=(max(7, 1.6 * len(sequences) + 3), 7),
+                                         sharex=True)
+    width = 0.8 / max(1, len(names))
+    for k, name in enumerate(names):
+        xs = [i + (k - (len(names) - 1) / 2) * width for i in range(len(sequences))]
+        top.bar(xs, [accuracy[name].get(s) or 0 for s in sequences], width,
+                color=colour[name], label=name)
+        bottom.bar(xs, [failures[name].get(s) or 0 for s in sequences], width, color=colour[name])
+    top.set_ylabel("accuracy")
+    top.set_ylim(0, 1)
+    top.set_title("Supervised pass per sequence")
+    bottom.set_ylabel("failures")
+    bottom.set_xticks(range(len(sequences)))
+    bottom.set_xticklabels(sequences)
+    for axes in (top, bottom):
+        axes.grid(axis="y", alpha=0.3)
+    top.legend(fontsize="x-small", ncol=min(6, len(names)), loc="upper right")
+    _save(figure, path)
+
+
+def speed_accuracy(points, colour, path):
+    """`points`: tracker -> (frames per second, accuracy, failures)."""
+    figure, axes = plt.subplots(figsize=(7, 5))
+    for name, (fps, accuracy, failures) in points.items():
+        axes.scatter([fps], [accuracy], s=60, color=colour[name], zorder=3)
+        axes.annotate(f"{name} ({failures} failures)", (fps, accuracy), fontsize="small",
+                      xytext=(5, 4), textcoords="offset points")
+    axes.set_xscale("log")
+    axes.set_xlabel("frames per second, whole process (log scale)")
+    axes.set_ylabel("accuracy, supervised pass")
+    axes.set_ylim(0, 1)
+    axes.set_title("Speed against accuracy")
+    axes.grid(alpha=0.3, which="both")
+    _save(figure, path)
+
+
+def overlap_over_time(sequence, series, colour, path):
+    """`series`: tracker -> (overlap per frame without reset, failure frames of the
+    supervised pass), frames 0-based."""
+    figure, axes = plt.subplots(figsize=(9, 3.5))
+    for name, (overlaps, failures) in series.items():
+        frames = [k + 1 for k, o in enumerate(overlaps) if o is not None]
+        axes.plot(frames, [o for o in overlaps if o is not None], color=colour[name],
+                  linewidth=1.2, label=name)
+        axes.plot([f + 1 for f in failures], [1.03] * len(failures), "v", color=colour[name],
+                  markersize=5, clip_on=False)
+    axes.set_ylim(0, 1.06)
+    axes.set_xlabel("frame")
+    axes.set_ylabel("overlap")
+    axes.set_title(f"{sequence}: overlap without re-initialisation "
+                   "(triangles: failures of the supervised pass)", fontsize="medium")
+    axes.grid(alpha=0.3)
+    axes.legend(fontsize="x-small", ncol=2, loc="lower left")
+    _save(figure, path)

@@ -1,0 +1,196 @@
+"""Merges the results of every job into the report: Markdown, HTML, CSV, JSON,
+plots and pictures."""
+
+import csv
+import json
+import os
+
+import measures
+import page
+import pictures
+import plots
+import summary
+
+COLUMNS = ["average overlap", "success area", "lost frames", "accuracy", "failures",
+           "ms per frame", "fps", "first frame"]
+
+
+def _fixed(value, digits=3):
+    return "–" if value is None else f"{value:.{digits}f}"
+
+
+def _percent(value):
+    return "–" if value is None else f"{100 * value:.1f} %"
+
+
+def _cells(m):
+    return [_fixed(m["average_overlap"]), _fixed(m["success_area"]), _percent(m["lost_share"]),
+            _fixed(m["accuracy"]), "–" if m["failures"] is None else str(m["failures"]),
+            _fixed(m["ms_per_frame"], 1), _fixed(m["fps"], 1), _percent(m["first_frame_share"])]
+
+
+def _csv_values(m):
+    return [m["average_overlap"], m["success_area"], m["lost_share"], m["accuracy"],
+            m["failures"], m["ms_per_frame"], m["fps"], m["first_frame_share"]]
+
+
+class _Report:
+    def __init__(self, plan, results):
+        self.plan = plan
+        self.out = plan["out"]
+        self.results = results
+        self.names = [t["name"] for t in plan["trackers"]]
+        self.sequences = [os.path.basename(s) for s in plan["sequences"]]
+        self.colour = plots.colours(self.names)
+        self.runs = {(r["tracker"], r["sequence"]): r for r in results}
+        self.totals = {n: summary.pooled([r for r in results if r["tracker"] == n])
+                       for n in self.names}
+        self.measured = {key: summary.per_run(r) for key, r in self.runs.items()}
+        self.evaluated = [s for s in self.sequences
+                          if any(self.runs.get((n, s), {}).get("status") == "done" for n in self.names)]
+        self.picture_notes = []
+
+    def write_data(self):
+        with open(os.path.join(self.out, "results.csv"), "w", newline="") as f:
+            writer = csv.writer(f)
+            writer.writerow(["tracker", "sequence", "status"] + [c.replace(" ", "_") for c in COLUMNS]
+                            + ["notes"])
+            for r in self.results:
+                m = self.measured[(r["tracker"], r["sequence"])]
+                writer.writerow([r["tracker"], r["sequence"], r["status"]] + _csv_values(m)
+                                + [" | ".join(_problems(r))])
+            for n in self.names:
+                writer.writerow([n, "all", "pooled"] + _csv_values(self.totals[n]) + [""])
+        data = {"trackers": self.plan["trackers"], "sequences": self.plan["sequences"],
+                "time_limit": self.plan["time_limit"],
+                "success_thresholds": measures.SUCCESS_THRESHOLDS,
+                "summary": self.totals, "runs": self.results}
+        with open(os.path.join(self.out, "results.json"), "w") as f:
+            json.dump(data, f, indent=1)
+
+    def write_plots(self):
+        folder = os.path.join(self.out, "plots")
+        os.makedirs(folder, exist_ok=True)
+        scored = [n for n in self.names if self.totals[n]["sequences"]]
+        plots.success_plot({n: (self.totals[n]["success_curve"], self.totals[n]["success_area"])
+                            for n in scored}, self.colour, os.path.join(folder, "success.png"))
+        accuracy = {n: {s: self.measured.get((n, s), {}).get("accuracy") for s in self.evaluated}
+                    for n in self.names}
+        failures = {n: {s: self.measured.get((n, s), {}).get("failures") for s in self.evaluated}
+                    for n in self.names}
+        plots.sequence_bars(self.names, self.evaluated, accuracy, failures, self.colour,
+                            os.path.join(folder, "sequences.png"))
+        points = {n: (self.totals[n]["fps"], self.totals[n]["accuracy"], self.totals[n]["failures"])
+                  for n in scored if self.totals[n]["fps"] and self.totals[n]["accuracy"] is not None}
+        plots.speed_accuracy(points, self.colour, os.path.join(folder, "speed_accuracy.png"))
+        for s in self.evaluated:
+            series = {n: (self.runs[(n, s)]["overlaps"], self.runs[(n, s)]["supervised"]["failures"])
+                      for n in self.names if self.runs.get((n, s), {}).get("status") == "done"}
+            plots.overlap_over_time(s, series, self.colour, os.path.join(folder, f"overlap-{s}.png"))
+
+    def write_pictures(self, visualiser, every):
+        if not visualiser:
+            self.picture_notes.append("no videos or contact sheets: visualise-sequence was not found "
+                                      "(build the target visualise-sequence or pass --visualiser)")
+            return
+        folder = os.path.join(self.out, "pictures")
+        for s in self.evaluated:
+            tracks = [(n, self.colour[n], self.runs[(n, s)]["trajectory"]) for n in self.names
+                      if self.runs.get((n, s), {}).get("trajectory")]
+            folder_of = next(r["folder"] for r in self.results if r["sequence"] == s)
+            problem = pictures.draw_sequence(visualiser, folder_of, tracks,
+                                             os.path.join(folder, f"{s}.mp4"),
+                                             os.path.join(folder, f"{s}-sheet.png"), every)
+            if problem:
+                self.picture_notes.append(f"{s}: no pictures, {problem}")
+
+    def summary_table(self):
+        return (["tracker", "sequences"] + COLUMNS,
+                [[n, str(self.totals[n]["sequences"])] + _cells(self.totals[n]) for n in self.names])
+
+    def page(self):
+        p = page.Page("Tracker evaluation")
+        p.paragraph(f"{len(self.evaluated)} of {len(self.sequences)} sequences evaluated, "
+                    f"{len(self.names)} trackers, time limit {self.plan['time_limit']:g} s per run.")
+        p.table(["tracker", "command"], [[t["name"], t["command"]] for t in self.plan["trackers"]])
+        p.heading("Summary over all sequences")
+        p.table(*self.summary_table())
+        p.image("plots/success.png", "Success plot over all sequences (area in brackets)")
+        p.image("plots/speed_accuracy.png", "Speed against accuracy")
+        p.image("plots/sequences.png", "Accuracy and failures per sequence")
+        problems = self._problem_list()
+        if problems:
+            p.heading("Problems")
+            p.bullets(problems)
+        p.heading("Sequences")
+        for s in self.sequences:
+            self._sequence_section(p, s)
+        p.heading("How the figures are made", 2)
+        p.bullets(_EXPLANATION)
+        return p
+
+    def _sequence_section(self, p, s):
+        p.heading(s, 3)
+        if s not in self.evaluated:
+            p.paragraph("Not evaluated: " + "; ".join(sorted({
+                self.runs[(n, s)].get("problem", "") for n in self.names if (n, s) in self.runs})))
+            return
+        rows = []
+        for n in self.names:
+            r = self.runs.get((n, s))
+            if r and r["status"] == "done":
+                rows.append([n] + _cells(self.measured[(n, s)]))
+            else:
+                rows.append([n] + ["–"] * len(COLUMNS))
+        p.table(["tracker"] + COLUMNS, rows)
+        p.image(f"plots/overlap-{s}.png", f"{s}: overlap per frame")
+        sheet = os.path.join("pictures", f"{s}-sheet.png")
+        if os.path.exists(os.path.join(self.out, sheet)):
+            p.links([("video", f"pictures/{s}.mp4"), ("contact sheet", sheet)])
+            p.image(sheet, f"{s}: every n-th frame, ground truth in white")
+
+    def _problem_list(self):
+        items = []
+        for r in self.results:
+            items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in _problems(r)]
+        return items + self.picture_notes
+
+
+def _problems(result):
+    texts = list(result.get("notes", []))
+    if result["status"] != "done":
+        texts.insert(0, result.get("problem", result["status"]))
+    return texts
+
+
+_EXPLANATION = [
+    "Overlap: intersection over union of the tracker's region and the ground truth, both as "
+    "polygons cut to the image bounds. A missing or unreadable output line overlaps nothing.",
+    "Start frames carry the given region and never count; frames whose ground truth holds no "
+    "region are left out.",
+    "Without re-initialisation: one run over the whole sequence. Average overlap over its frames; "
+    "the success curve is the share of frames whose overlap exceeds each threshold from 0 to 1 "
+    "in steps of 0.01, its area the mean over those thresholds; lost frames have overlap 0.",
+    f"Supervised pass: a frame with overlap 0 is a failure, and the tracker restarts from the "
+    f"ground truth {measures.RESTART_GAP} frames later. Accuracy is the mean overlap leaving out "
+    f"the {measures.BURN_IN} frames after each start and the frames from a failure to its "
+    "restart; failures are counted over the sequence.",
+    "Speed: wall time of the whole process over the whole sequence, per frame; the first-frame "
+    "share is the wall time of a run on the first frame alone (start-up, loading, "
+    "initialisation) over that of the whole run. Runs in parallel share the machine.",
+    "Over all sequences every counted frame weighs the same; failures are summed.",
+]
+
+
+def write_report(plan, results, visualiser, sheet_every=None):
+    """Writes everything under the plan's output folder; returns the summary table as Markdown."""
+    r = _Report(plan, results)
+    r.write_data()
+    r.write_plots()
+    r.write_pictures(visualiser, sheet_every)
+    p = r.page()
+    with open(os.path.join(r.out, "report.md"), "w") as f:
+        f.write(p.markdown())
+    with open(os.path.join(r.out, "report.html"), "w") as f:
+        f.write(p.html())
+    return page.markdown_table(*r.summary_table()) + "\n"
