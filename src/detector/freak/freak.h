@@ -14,8 +14,8 @@ class Freak {
 
   // patternScale: the diameter in pixels of the outermost ring at the
   // smallest scale. scaleNormalized: the pattern grows with the keypoint size
-  // (a keypoint of size s >= patternScale gets an outer ring of diameter s),
-  // up to nOctaves octaves. orientationNormalized: the pattern is turned to
+  // (a keypoint of size s >= patternScale gets an outer ring of diameter s,
+  // to the nearest 1/16 octave), up to nOctaves octaves. orientationNormalized: the pattern is turned to
   // the keypoint's dominant gradient direction, which is stored in its angle.
   Freak(bool orientationNormalized = false, bool scaleNormalized = true, float patternScale = 22.0f,
         int nOctaves = 4);

@@ -144,13 +144,26 @@ TEST(Freak, ScaleNormalisationFollowsTheKeypointSize) {
   ASSERT_EQ(a.rows, b.rows);
   EXPECT_GT(shareOfNearestAtSameIndex(a, b), 0.9);
 
-  // Without scale normalisation the size is ignored.
-  const Freak fixed(false, false, 22.0f, 4);
-  std::vector<cv::KeyPoint> one = {{cv::Point2f(80, 60), 24.0f}};
-  std::vector<cv::KeyPoint> other = {{cv::Point2f(80, 60), 60.0f}};
-  fixed.compute(image, one, a);
-  fixed.compute(image, other, b);
-  EXPECT_EQ(hamming(a, b), 0);
+  // Sizes that give the same pattern: below the pattern scale, beyond the
+  // last octave, or any size without scale normalisation.
+  struct SameCase {
+    const char* name;
+    Freak freak;
+    float size, otherSize;
+  } same[] = {
+      {"below the pattern scale", Freak(false, true, 22.0f, 4), 8.0f, 22.0f},
+      {"beyond one octave", Freak(false, true, 22.0f, 1), 44.0f, 200.0f},
+      {"not normalised", Freak(false, false, 22.0f, 4), 24.0f, 60.0f},
+  };
+  for (const SameCase& c : same) {
+    std::vector<cv::KeyPoint> one = {{cv::Point2f(80, 60), c.size}};
+    std::vector<cv::KeyPoint> other = {{cv::Point2f(80, 60), c.otherSize}};
+    c.freak.compute(image, one, a);
+    c.freak.compute(image, other, b);
+    ASSERT_EQ(a.rows, 1) << c.name;
+    ASSERT_EQ(b.rows, 1) << c.name;
+    EXPECT_EQ(hamming(a, b), 0) << c.name;
+  }
 }
 
 TEST(Freak, OrientationNormalisationFollowsARotation) {
