@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/features2d.hpp>
@@ -9,11 +11,17 @@
 
 namespace {
 
-// The first 640 x 480 frame among the real sequences, else a synthetic texture.
+// The first 640 x 480 frame of the real sequences (in name order), else a
+// synthetic texture.
 cv::Mat benchmarkFrame() {
   std::error_code error;
+  std::vector<std::filesystem::path> sequences;
   for (const auto& entry : std::filesystem::directory_iterator(TRACKER_SEQUENCES_DIR, error)) {
-    const cv::Mat frame = cv::imread((entry.path() / "color" / "00000001.jpg").string(), cv::IMREAD_GRAYSCALE);
+    sequences.push_back(entry.path());
+  }
+  std::sort(sequences.begin(), sequences.end());
+  for (const std::filesystem::path& sequence : sequences) {
+    const cv::Mat frame = cv::imread((sequence / "color" / "00000001.jpg").string(), cv::IMREAD_GRAYSCALE);
     if (frame.cols == 640 && frame.rows == 480) return frame;
   }
   cv::Mat noise(480, 640, CV_8U);

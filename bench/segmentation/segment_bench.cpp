@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -8,11 +10,17 @@
 
 namespace {
 
-// The first frame of a real sequence, else a synthetic colour texture.
+// The first frame of the first real sequence by name, else a synthetic colour
+// texture.
 cv::Mat benchmarkFrame() {
   std::error_code error;
+  std::vector<std::filesystem::path> sequences;
   for (const auto& entry : std::filesystem::directory_iterator(TRACKER_SEQUENCES_DIR, error)) {
-    const cv::Mat frame = cv::imread((entry.path() / "color" / "00000001.jpg").string(), cv::IMREAD_COLOR);
+    sequences.push_back(entry.path());
+  }
+  std::sort(sequences.begin(), sequences.end());
+  for (const std::filesystem::path& sequence : sequences) {
+    const cv::Mat frame = cv::imread((sequence / "color" / "00000001.jpg").string(), cv::IMREAD_COLOR);
     if (!frame.empty()) return frame;
   }
   cv::Mat noise(480, 640, CV_8UC3);
