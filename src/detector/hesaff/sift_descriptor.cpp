@@ -75,6 +75,7 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
         const float* row = patch.ptr<float>(d);
         const float* up = patch.ptr<float>(std::max(d - 1, 0));
         const float* down = patch.ptr<float>(std::min(d + 1, size - 1));
+        const float* mask = weightMask.ptr<float>(d);
         float* magnitude = gradMagnitude.ptr<float>(d);
         float* angle = gradAngle.ptr<float>(d);
         for (int j = 0; j < size; ++j) {
@@ -83,7 +84,8 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
             const float gx = row[right] - row[left];
             const float gy = down[j] - up[j];
             magnitude[j] = std::sqrt(gx * gx + gy * gy);
-            angle[j] = std::atan2(gy, gx);
+            // The angle is the costly part, and outside the disc it never counts.
+            angle[j] = mask[j] > 0 ? std::atan2(gy, gx) : 0.0f;
         }
     }
     sample();
@@ -91,29 +93,42 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
 
 void SIFTDescriptor::samplePatch()
 {
+    // Locals, so that the writes into the histogram do not reload them.
     const int size = par.patchSize;
     const int bins = par.angleBins;
+    const int grid = par.gridSize;
+    const int* lowerBin = binIndex.data();
+    const int* upperBin = lowerBin + size;
+    const float* lowerWeight = binWeight.data();
+    const float* upperWeight = lowerWeight + size;
+    float* histogram = vec.data();
     for (int i = 0; i < size; ++i) {
         const float* magnitude = gradMagnitude.ptr<float>(i);
         const float* angle = gradAngle.ptr<float>(i);
         const float* mask = weightMask.ptr<float>(i);
+        const int rowBins[2] = {lowerBin[i], upperBin[i]};
+        const float rowWeights[2] = {lowerWeight[i], upperWeight[i]};
         for (int j = 0; j < size; ++j) {
+            const float g = mask[j] * magnitude[j];
+            if (!(g > 0))
+                continue; // adds nothing
             const float a = float((angle[j] + twoPi) * bins / twoPi);
             const int whole = int(a);
-            const int o0 = whole % bins;
-            const int o1 = (o0 + 1) % bins;
+            // whole is not negative: the same as whole % bins, without a division.
+            int o0 = whole;
+            while (o0 >= bins)
+                o0 -= bins;
+            const int o1 = o0 + 1 == bins ? 0 : o0 + 1;
             const float f = a - whole;
-            const float g = mask[j] * magnitude[j];
-            for (int rowHalf = 0; rowHalf < 2; ++rowHalf) {
-                const int rowBin = binIndex[i + rowHalf * size];
-                const float rowWeight = binWeight[i + rowHalf * size];
-                for (int colHalf = 0; colHalf < 2; ++colHalf) {
-                    const int colBin = binIndex[j + colHalf * size];
-                    const float w = rowWeight * binWeight[j + colHalf * size] * g;
+            const int colBins[2] = {lowerBin[j], upperBin[j]};
+            const float colWeights[2] = {lowerWeight[j], upperWeight[j]};
+            for (int r = 0; r < 2; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    const float w = rowWeights[r] * colWeights[c] * g;
                     if (w > 0) {
-                        const int cell = rowBin * par.gridSize + colBin;
-                        vec[cell + o0] += w * (1.0f - f);
-                        vec[cell + o1] += w * f;
+                        float* cell = histogram + rowBins[r] * grid + colBins[c];
+                        cell[o0] += w * (1.0f - f);
+                        cell[o1] += w * f;
                     }
                 }
             }

@@ -32,7 +32,7 @@ public:
     SiftParams par;
     cv::Mat weightMask;
     cv::Mat gradMagnitude;
-    cv::Mat gradAngle; // radians in [-pi, pi]
+    cv::Mat gradAngle; // radians in [-pi, pi]; 0 where the weight is 0
     // Per patch coordinate, the lower cell (first half) and the upper cell
     // (second half), already multiplied by angleBins, and their weights.
     std::vector<int> binIndex;

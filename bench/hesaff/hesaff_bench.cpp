@@ -1,0 +1,66 @@
+// Hessian keypoints with SIFT description of one frame, as the detector runs
+// them: a real first frame of the given size when the sequences are present,
+// else a synthetic textured image.
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "detector/hesaff/sim_hessian_detector.h"
+
+namespace {
+
+// Mean of the three colour planes, as the detector makes its float image.
+cv::Mat channelMean(const cv::Mat& bgr)
+{
+    cv::Mat out(bgr.size(), CV_32F);
+    for (int r = 0; r < bgr.rows; ++r) {
+        const cv::Vec3b* in = bgr.ptr<cv::Vec3b>(r);
+        float* row = out.ptr<float>(r);
+        for (int c = 0; c < bgr.cols; ++c)
+            row[c] = (float(in[c][0]) + float(in[c][1]) + float(in[c][2])) / 3.0f;
+    }
+    return out;
+}
+
+cv::Mat syntheticTexture(int rows, int cols)
+{
+    cv::Mat noise(rows, cols, CV_32F);
+    cv::RNG rng(12345);
+    rng.fill(noise, cv::RNG::UNIFORM, 0.0f, 255.0f);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 2.0);
+    cv::normalize(noise, noise, 0, 255, cv::NORM_MINMAX);
+    return noise;
+}
+
+cv::Mat frame(const std::string& sequence, int rows, int cols, std::string& source)
+{
+    const cv::Mat bgr = cv::imread(std::string(TRACKER_SEQUENCES_DIR) + "/" + sequence + "/color/00000001.jpg");
+    if (bgr.rows == rows && bgr.cols == cols && bgr.type() == CV_8UC3) {
+        source = sequence;
+        return channelMean(bgr);
+    }
+    source = "synthetic";
+    return syntheticTexture(rows, cols);
+}
+
+void detectAndDescribe(benchmark::State& state, const std::string& sequence, int rows, int cols)
+{
+    std::string source;
+    const cv::Mat image = frame(sequence, rows, cols, source);
+    size_t keypoints = 0;
+    for (auto _ : state) {
+        SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+        detector.detectPyramidKeypoints(image);
+        keypoints = detector.keys.size();
+        benchmark::DoNotOptimize(detector.keys.data());
+    }
+    state.counters["keypoints"] = double(keypoints);
+    state.SetLabel(source);
+}
+
+BENCHMARK_CAPTURE(detectAndDescribe, 640x480, std::string("book"), 480, 640)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(detectAndDescribe, 1280x720, std::string("ball1"), 720, 1280)->Unit(benchmark::kMillisecond);
+
+} // namespace
