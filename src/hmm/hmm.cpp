@@ -1,0 +1,266 @@
+#include "hmm/hmm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "hmm/anchor_window.h"
+
+namespace {
+
+// Beyond this the state count (2^trackers) and the transition matrix explode.
+constexpr int maxTrackers = 8;
+
+constexpr double stayProbability = 0.98;
+constexpr double fallProbability = 0.05;
+constexpr double allWrongProbability = 0.001;
+constexpr double leaveAllWrongProbability = 1e-10;
+
+const std::pair<double, double> correctPrior{2.0, 1.0};
+const std::pair<double, double> wrongPrior{1.0, 2.0};
+
+// Observations are kept off the densities' poles at 0 and 1.
+constexpr double nearlyOne = 0.99999;
+constexpr double observationShift = 1e-5;
+
+// A partly wrong state never becomes all correct at once, and the all-wrong
+// state is nearly absorbing.
+double initialTransition(int from, int to, int allWrong) {
+  if (from == to) return stayProbability;
+  if (from == allWrong) return leaveAllWrongProbability;
+  if (to == 0) return 0.0;
+  if (to == allWrong) return allWrongProbability;
+  return fallProbability;
+}
+
+constexpr double hugeAlpha = 1e200;
+constexpr double tinyAlpha = 1e-200;
+
+}  // namespace
+
+void HMMclass::init(int trackers, int perTracker, Properties& /*properties*/) {
+  numTrackers = std::clamp(trackers, 0, maxTrackers);
+  numStates = 1 << numTrackers;
+  obsPerTracker = std::max(perTracker, 0);
+  numObservations = numTrackers * obsPerTracker;
+  learningWindow = 300;
+  baumWelchIterations = 3;
+
+  transitionMatrix = cv::Mat::zeros(numStates, numStates, CV_64F);
+  for (int i = 0; i < numStates; ++i)
+    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) = initialTransition(i, j, numStates - 1);
+  if (numTrackers == 1) transitionMatrix.at<double>(1, 0) = allWrongProbability;
+  std::cout << transitionMatrix << std::endl;
+  normaliseTransitionRows();
+  std::cout << transitionMatrix << std::endl;
+
+  betaParams.assign(numObservations, correctPrior);
+  betaParams.insert(betaParams.end(), numObservations, wrongPrior);
+
+  anchorFrames = {0};
+  frameCount = 0;
+  alphaHistory.clear();
+  allowedHistory.clear();
+  detectionHistory.clear();
+  observationHistory.clear();
+  alphaHistory.push_back(allCorrectState());
+  allowedHistory.push_back(allCorrectState());
+  detectionHistory.push_back(allCorrectState());
+  observationHistory.push_back(std::vector<double>(numObservations, 1.0));
+
+  trackersCorrect.assign(numTrackers, true);
+  // The chain starts in the all-correct state for sure.
+  marginalProb.assign(numTrackers, 1.0);
+  currentState = pattern(0);
+}
+
+void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<double> observations) {
+  if (alphaHistory.empty()) return;  // never initialised
+
+  frameCount += 1;
+  std::cout << "Observables : ";
+  for (double value : observations) std::cout << value << ", ";
+  std::cout << std::endl;
+
+  // The start of the sequence has no observations of its own: it borrows the first ones.
+  if (observationHistory.size() == 1) observationHistory[0] = observations;
+  observationHistory.push_back(observations);
+
+  // After an anchor the chain restarts from the all-correct state.
+  cv::Mat prev = anchorFrames.back() == frameCount - 1 ? allCorrectState() : alphaHistory.back().clone();
+  std::cout << "current Alpha " << prev << std::endl;
+
+  cv::Mat alpha = cv::Mat::zeros(numStates, 1, CV_64F);
+  cv::Mat allowed = cv::Mat::ones(numStates, 1, CV_64F);
+  double maxAlpha = 0.0;
+  int best = 0;
+  double minPositive = std::numeric_limits<double>::max();
+  double sum = 0.0;
+  for (int s = 0; s < numStates; ++s) {
+    if (isExcluded(s, v)) {
+      allowed.at<double>(s) = 0.0;
+      logPattern(s);
+      std::cout << " -> " << -1 << std::endl;
+      continue;
+    }
+    double value = 0.0;
+    for (int j = 0; j < numStates; ++j) value += prev.at<double>(j) * transitionMatrix.at<double>(j, s);
+    const double likelihood = fObs(s, observations, {});
+    logPattern(s);
+    std::cout << " -> " << likelihood << std::endl;
+    value *= likelihood;
+    alpha.at<double>(s) = value;
+    if (value >= maxAlpha) {
+      maxAlpha = value;
+      best = s;
+    }
+    if (value <= minPositive && value > 0.0) minPositive = value;
+    sum += value;
+  }
+
+  if (minPositive > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
+    std::cout << "NORMALIZATION : " << maxAlpha << ", " << minPositive << std::endl;
+    if (std::isfinite(maxAlpha) && maxAlpha != 0.0) {
+      sum = 0.0;
+      for (int s = 0; s < numStates; ++s) {
+        alpha.at<double>(s) /= maxAlpha;
+        sum += alpha.at<double>(s);
+      }
+    }
+  }
+
+  const double divisor = sum == 0.0 ? 1.0 : sum;
+  marginalProb.assign(numTrackers, 0.0);
+  for (int k = 0; k < numTrackers; ++k)
+    for (int s = 0; s < numStates; ++s)
+      if (isCorrect(s, k)) marginalProb[k] += alpha.at<double>(s) / divisor;
+  currentState = pattern(best);
+
+  if (detection)
+    recordDetectionStep(v, observations);
+  else
+    recordTrackingStep(alpha, allowed, best);
+
+  if (!keepEveryStep) dropUnreachableSteps();
+}
+
+void HMMclass::recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, int best) {
+  std::cout << "new Alpha " << alpha << std::endl;
+  alphaHistory.push_back(alpha);
+  allowedHistory.push_back(allowed);
+  detectionHistory.push_back(cv::Mat::zeros(numStates, 1, CV_64F));
+  for (int k = 0; k < numTrackers; ++k) trackersCorrect[k] = isCorrect(best, k);
+}
+
+void HMMclass::recordDetectionStep(const std::vector<int>& flags, std::vector<double>& observations) {
+  cv::Mat alpha = cv::Mat::zeros(numStates, 1, CV_64F);
+  cv::Mat allowed = cv::Mat::zeros(numStates, 1, CV_64F);
+  std::cout << "Tracker Correct : ";
+  for (int flag : flags) std::cout << flag << ", ";
+  std::cout << std::endl;
+
+  // The state in which exactly the flagged trackers are correct.
+  int flagSum = 0;
+  int flaggedBits = 0;
+  for (int k = 0; k < numTrackers && k < int(flags.size()); ++k) {
+    flagSum += flags[k];
+    if (flags[k] == 1) flaggedBits += 1 << (numTrackers - 1 - k);
+  }
+  int anchored = numStates - 1 - flaggedBits;
+  if (flagSum == 0)
+    anchored = numStates - 1;
+  else if (flagSum == numTrackers)
+    anchored = 0;
+  alpha.at<double>(anchored) = fObs(anchored, observations, {});
+  allowed.at<double>(anchored) = 1.0;
+  std::cout << "det Alpha " << alpha << std::endl;
+
+  // The first state wins a tie, so a zero likelihood reports the all-correct state.
+  double maxAlpha = -1.0;
+  int best = 0;
+  for (int s = 0; s < numStates; ++s) {
+    if (alpha.at<double>(s) > maxAlpha) {
+      maxAlpha = alpha.at<double>(s);
+      best = s;
+    }
+  }
+  currentState = pattern(best);
+
+  alphaHistory.push_back(alpha);
+  allowedHistory.push_back(allowed);
+  detectionHistory.push_back(alpha.clone());
+  anchorFrames.push_back(frameCount);
+  reestimateHMMParams();
+  trackersCorrect.assign(numTrackers, true);
+}
+
+void HMMclass::dropUnreachableSteps() {
+  const int oldest = oldestStepStillRead(anchorFrames, frameCount, learningWindow);
+  alphaHistory.dropBefore(oldest);
+  allowedHistory.dropBefore(oldest);
+  detectionHistory.dropBefore(oldest);
+  observationHistory.dropBefore(oldest);
+  // The newest anchor stays even when unreachable: the next detection step
+  // measures its gap from it.
+  auto firstKept = std::lower_bound(anchorFrames.begin(), anchorFrames.end(), oldest);
+  if (firstKept == anchorFrames.end()) --firstKept;
+  anchorFrames.erase(anchorFrames.begin(), firstKept);
+}
+
+bool HMMclass::isExcluded(int state, const std::vector<int>& masks) const {
+  for (int k = 0; k < numTrackers; ++k) {
+    if (!isCorrect(state, k)) continue;
+    const int mask = k < int(masks.size()) ? masks[k] : 0;
+    for (int other = k + 1; other < numTrackers; ++other)
+      if (isCorrect(state, other) && !((mask >> other) & 1)) return true;
+  }
+  return false;
+}
+
+double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<std::pair<double, double>> params) {
+  if (state < 0 || state >= numStates) return 0.0;
+  const std::vector<std::pair<double, double>>& pairs =
+      int(params.size()) == 2 * numObservations ? params : betaParams;
+  // A missing observation value contributes nothing.
+  const int slots = std::min(numObservations, int(observations.size()));
+  double densities = 1.0;
+  double norms = 1.0;
+  for (int j = 0; j < slots; ++j) {
+    const bool correct = isCorrect(state, j / obsPerTracker);
+    std::pair<double, double> ab = correct ? pairs[j] : pairs[numObservations + j];
+    double x = observations[j];
+    if (x > nearlyOne)
+      x -= observationShift;
+    else if (x < observationShift && !correct)
+      x += observationShift;
+    densities *= betaDistribution(x, ab);
+    norms *= beta(ab.first, ab.second);
+  }
+  return densities / norms;
+}
+
+double HMMclass::betaDistribution(double x, std::pair<double, double>& ab) {
+  return std::pow(x, ab.first - 1.0) * std::pow(1.0 - x, ab.second - 1.0);
+}
+
+double HMMclass::beta(double a, double b) { return std::tgamma(a) * std::tgamma(b) / std::tgamma(a + b); }
+
+cv::Mat HMMclass::allCorrectState() const {
+  cv::Mat state = cv::Mat::zeros(numStates, 1, CV_64F);
+  state.at<double>(0) = 1.0;
+  return state;
+}
+
+void HMMclass::logPattern(int state) const {
+  const int p = pattern(state);
+  for (int bit = numTrackers - 1; bit >= 0; --bit) std::cout << (((p >> bit) & 1) ? '1' : '0');
+}
+
+void HMMclass::normaliseTransitionRows() {
+  for (int i = 0; i < numStates; ++i) {
+    double rowSum = 0.0;
+    for (int j = 0; j < numStates; ++j) rowSum += transitionMatrix.at<double>(i, j);
+    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) /= rowSum;
+  }
+}
