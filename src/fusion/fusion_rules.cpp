@@ -1,0 +1,87 @@
+#include "fusion/fusion_rules.h"
+
+namespace {
+
+constexpr int numTrackers = 3;
+
+bool correctInPattern(int pattern, int k) { return (pattern >> (numTrackers - 1 - k)) & 1; }
+
+// One tracker gives its own region, two their mean, three a quarter each to
+// the first two and a half to the last.
+template <typename Chosen>
+BBox blendChosen(const std::vector<BBox>& regions, Chosen chosen) {
+  BBox result{};
+  for (int k = 0; k < numTrackers; ++k) {
+    if (!chosen(k)) continue;
+    BBox region = regions[k + 1];
+    if (result.isNull())
+      result = region;
+    else
+      result.averageWithBBox(region, 0.5);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool regionsAgree(BBox a, BBox b) { return a.overlapGeneral(b) > 0.5; }
+
+std::vector<int> TrackerAgreement::masks() const {
+  return {1 + 2 * flockFilter + 4 * flockColour, flockFilter + 2 + 4 * filterColour,
+          flockColour + 2 * filterColour + 4};
+}
+
+bool TrackerAgreement::agreesWithAnother(int k) const {
+  switch (k) {
+    case 0: return flockFilter || flockColour;
+    case 1: return flockFilter || filterColour;
+    default: return flockColour || filterColour;
+  }
+}
+
+TrackerAgreement pairwiseAgreement(const std::vector<BBox>& r) {
+  TrackerAgreement a;
+  a.flockFilter = regionsAgree(r[1], r[2]);
+  a.flockColour = regionsAgree(r[1], r[3]);
+  a.filterColour = regionsAgree(r[2], r[3]);
+  return a;
+}
+
+bool detectionUsable(const std::vector<BBox>& regions, const std::vector<bool>& trackersCorrect,
+                     const TrackerAgreement& agreement) {
+  const BBox& detection = regions[0];
+  if (detection.isNull()) return false;
+  for (int k = 0; k < numTrackers; ++k)
+    if (regionsAgree(regions[k + 1], detection)) return true;
+  int marked = 0, only = -1;
+  for (int k = 0; k < numTrackers; ++k)
+    if (trackersCorrect[k]) {
+      ++marked;
+      only = k;
+    }
+  if (marked == 0) return true;
+  if (marked > 1) return false;
+  return !agreement.agreesWithAnother(only);
+}
+
+FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
+                              const TrackerAgreement& agreement,
+                              const std::vector<double>& marginalProb) {
+  FusedRegion fused;
+  if (pattern != 0) {
+    fused.region = blendChosen(regions, [&](int k) { return correctInPattern(pattern, k); });
+    return fused;
+  }
+  if (agreement.flockFilter || agreement.flockColour || agreement.filterColour) {
+    fused.region = blendChosen(regions, [&](int k) { return agreement.agreesWithAnother(k); });
+    return fused;
+  }
+  // Nobody is held correct and nobody agrees: the most probable tracker alone,
+  // a later tracker winning a tie.
+  int best = 0;
+  for (int k = 1; k < numTrackers; ++k)
+    if (marginalProb[k] >= marginalProb[best]) best = k;
+  fused.region = regions[best + 1];
+  fused.selected = best + 1;
+  return fused;
+}
