@@ -258,10 +258,13 @@ std::vector<cv::Mat> FHoG::extract(const cv::Mat& img, int /*mode*/, int cell_px
     return {};
   }
   const int h = img.rows, w = img.cols;
+  // The rows of the transposed image are the columns of the column-major array.
+  cv::Mat columns;
+  cv::transpose(img, columns);
   std::vector<float> I(size_t(h) * w), M(I.size()), O(I.size());
-  for (int y = 0; y < h; ++y) {
-    const float* row = img.ptr<float>(y);
-    for (int x = 0; x < w; ++x) I[size_t(x) * h + y] = row[x] / 255.0f;
+  for (int x = 0; x < w; ++x) {
+    const float* column = columns.ptr<float>(x);
+    for (int y = 0; y < h; ++y) I[size_t(x) * h + y] = column[y] / 255.0f;
   }
   gradMag(I.data(), M.data(), O.data(), h, w, 1, true);
 
@@ -273,9 +276,8 @@ std::vector<cv::Mat> FHoG::extract(const cv::Mat& img, int /*mode*/, int cell_px
   std::vector<cv::Mat> result;
   result.reserve(channels);
   for (int k = 0; k < channels; ++k) {
-    cv::Mat plane(hb, wb, CV_32F);
-    for (int y = 0; y < hb; ++y)
-      for (int x = 0; x < wb; ++x) plane.at<float>(y, x) = H[size_t(k) * nb + x * hb + y];
+    cv::Mat plane;
+    cv::transpose(cv::Mat(wb, hb, CV_32F, H.data() + size_t(k) * nb), plane);
     result.push_back(plane);
   }
   return result;

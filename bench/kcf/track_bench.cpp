@@ -1,0 +1,31 @@
+#include <iostream>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include "kcf/kcf.h"
+
+namespace {
+
+// One frame of tracking on a 640 x 480 frame; the region is w x h at the centre.
+void BM_KcfTrack(benchmark::State& state) {
+  cv::Mat noise(480, 640, CV_8UC3), frame;
+  cv::RNG rng(1);
+  rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(noise, frame, cv::Size(0, 0), 2.0);
+  const float w = float(state.range(0)), h = float(state.range(1));
+  BBox region;
+  region.tl = {320 - w / 2, 240 - h / 2};
+  region.tr = {320 + w / 2, 240 - h / 2};
+  region.bl = {320 - w / 2, 240 + h / 2};
+  region.br = {320 + w / 2, 240 + h / 2};
+  KCF_Tracker kcf;
+  // init logs to standard output; keep the benchmark's report clean.
+  std::streambuf* out = std::cout.rdbuf(nullptr);
+  kcf.init(frame, region);
+  std::cout.rdbuf(out);
+  for (auto _ : state) kcf.track(frame);
+}
+BENCHMARK(BM_KcfTrack)->Args({40, 30})->Args({120, 100})->Unit(benchmark::kMillisecond);
+
+}  // namespace
