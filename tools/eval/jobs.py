@@ -135,6 +135,9 @@ class _Job:
         whole = self.run_from(first)
         whole_overlaps = self.overlaps(whole, first)
         supervised = measures.supervised(self.seq.known(), self.restart, whole_overlaps)
+        # Frame numbers as people read them, from 1 like the frame files.
+        supervised["starts"] = [f + 1 for f in supervised["starts"]]
+        supervised["failures"] = [f + 1 for f in supervised["failures"]]
         if not supervised["complete"]:
             self.notes.append("supervised pass not completed: the tracker ran out of time")
         timed = whole.status == "ok" and alone.status == "ok" and whole.seconds > 0
@@ -142,7 +145,8 @@ class _Job:
         result.update(
             status="done", frames=len(self.seq), size=list(self.seq.size), fps=self.seq.fps,
             without_reset=measures.without_reset(whole_overlaps),
-            overlaps=whole_overlaps,
+            # Per frame from the first, None where a frame does not count.
+            overlaps=[None] * (first + 1) + whole_overlaps[1:],
             supervised=supervised,
             speed={
                 "seconds": whole.seconds, "frames": frames,

@@ -79,14 +79,15 @@ def speed_accuracy(points, colour, path):
 
 
 def overlap_over_time(sequence, series, colour, path):
-    """`series`: tracker -> (overlap per frame without reset, failure frames of the
-    supervised pass), frames 0-based."""
+    """`series`: tracker -> (overlap per frame without reset from the first frame,
+    None where it does not count, and the frame numbers of the failures of the
+    supervised pass, from 1)."""
     figure, axes = plt.subplots(figsize=(9, 3.5))
     for name, (overlaps, failures) in series.items():
         frames = [k + 1 for k, o in enumerate(overlaps) if o is not None]
         axes.plot(frames, [o for o in overlaps if o is not None], color=colour[name],
                   linewidth=1.2, label=name)
-        axes.plot([f + 1 for f in failures], [1.03] * len(failures), "v", color=colour[name],
+        axes.plot(failures, [1.03] * len(failures), "v", color=colour[name],
                   markersize=5, clip_on=False)
     axes.set_ylim(0, 1.06)
     axes.set_xlabel("frame")

@@ -55,8 +55,9 @@ class Progress:
 def _outcome(result):
     if result["status"] != "done":
         return result.get("problem", result["status"])
+    failures = len(result["supervised"]["failures"])
     text = (f"overlap {_number(result['without_reset']['average_overlap'])}, "
-            f"{len(result['supervised']['failures'])} failures")
+            f"{failures} failure{'' if failures == 1 else 's'}")
     if result["notes"]:
         text += f" ({len(result['notes'])} notes)"
     return text

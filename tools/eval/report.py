@@ -150,10 +150,14 @@ class _Report:
             p.image(sheet, f"{s}: every n-th frame, ground truth in white")
 
     def _problem_list(self):
-        items = []
+        """A sequence that cannot be evaluated is one item, not one per tracker."""
+        items, skipped = [], {}
         for r in self.results:
-            items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in _problems(r)]
-        return items + self.picture_notes
+            if r["status"] == "skipped":
+                skipped.setdefault(r["sequence"], r["problem"])
+            else:
+                items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in _problems(r)]
+        return [f"{s}: not evaluated, {why}" for s, why in skipped.items()] + items + self.picture_notes
 
 
 def _problems(result):

@@ -4,7 +4,7 @@ import measures
 
 
 def counted_overlaps(result):
-    return [o for o in result["overlaps"][1:] if o is not None]
+    return [o for o in result["overlaps"] if o is not None]
 
 
 def pooled(results):

@@ -1,0 +1,33 @@
+#!/usr/bin/python3
+"""A stand-in tracker for the evaluator's tests, speaking the file exchange.
+
+  fake_tracker.py still     repeats the initial region on every frame
+  fake_tracker.py crash     writes three lines, then dies by a signal
+  fake_tracker.py hang      writes one line, then never ends
+  fake_tracker.py short     writes half of the lines and exits normally
+  fake_tracker.py garbage   writes lines that hold no region
+"""
+
+import os
+import signal
+import sys
+import time
+
+mode = sys.argv[1]
+with open("region.txt") as f:
+    region = f.readline().strip()
+with open("images.txt") as f:
+    frames = [line for line in f if line.strip()]
+with open("output.txt", "w") as out:
+    for k in range(len(frames)):
+        if mode == "crash" and k == 3:
+            out.flush()
+            os.kill(os.getpid(), signal.SIGSEGV)
+        if mode == "hang" and k == 1:
+            out.flush()
+            while True:
+                time.sleep(1)
+        if mode == "short" and k == len(frames) // 2:
+            break
+        out.write(("garbage" if mode == "garbage" and k > 0 else region) + "\n")
+        out.flush()
