@@ -9,8 +9,10 @@
 
 namespace {
 
-// Beyond this the state count (2^trackers) and the transition matrix explode.
+// Beyond these the state count (2^trackers), the transition matrix and the
+// densities' products explode.
 constexpr int maxTrackers = 8;
+constexpr int maxObservationsPerTracker = 64;
 
 constexpr double stayProbability = 0.98;
 constexpr double fallProbability = 0.05;
@@ -19,6 +21,11 @@ constexpr double leaveAllWrongProbability = 1e-10;
 
 const std::pair<double, double> correctPrior{2.0, 1.0};
 const std::pair<double, double> wrongPrior{1.0, 2.0};
+
+// Forward values outside these bounds are rescaled before they leave the
+// range of doubles.
+constexpr double hugeAlpha = 1e200;
+constexpr double tinyAlpha = 1e-200;
 
 // Observations are kept off the densities' poles at 0 and 1.
 constexpr double nearlyOne = 0.99999;
@@ -34,15 +41,12 @@ double initialTransition(int from, int to, int allWrong) {
   return fallProbability;
 }
 
-constexpr double hugeAlpha = 1e200;
-constexpr double tinyAlpha = 1e-200;
-
 }  // namespace
 
 void HMMclass::init(int trackers, int perTracker, Properties& /*properties*/) {
   numTrackers = std::clamp(trackers, 0, maxTrackers);
   numStates = 1 << numTrackers;
-  obsPerTracker = std::max(perTracker, 0);
+  obsPerTracker = std::clamp(perTracker, 0, maxObservationsPerTracker);
   numObservations = numTrackers * obsPerTracker;
   learningWindow = 300;
   baumWelchIterations = 3;

@@ -175,4 +175,18 @@ TEST_F(ModelUnderScript, NoisyRunAcceptsPlausiblePairsAndMovesTheTransitions) {
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(cv::sum(hmm.transitionMatrix.row(i))[0], 1.0, 1e-12) << i;
 }
 
+TEST_F(ModelUnderScript, MissingObservationValuesLeaveTheirSlotsUntouched) {
+  ScriptedRun script({30});
+  for (int i = 0; i < 30; ++i) {
+    ScriptedStep step = script.next();
+    step.observations.resize(3);  // the flock's values only
+    hmm.processNextFrame(step.detection, step.v, step.observations);
+  }
+  EXPECT_NE(log.take().find("Likelihood : "), std::string::npos);
+  for (int slot = 3; slot < 9; ++slot) {
+    EXPECT_EQ(hmm.betaParams[slot], initialParams[slot]) << slot;
+    EXPECT_EQ(hmm.betaParams[slot + 9], initialParams[slot + 9]) << slot;
+  }
+}
+
 }  // namespace
