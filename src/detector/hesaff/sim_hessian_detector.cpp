@@ -37,7 +37,7 @@ void SimHessianDetector::onSimShapeFound(const cv::Mat&, float, float, float, fl
 {
 }
 
-void SimHessianDetector::exportKeypoints(std::ostream& out)
+void SimHessianDetector::exportKeypoints(std::ostream& out) const
 {
     out << siftDescriptorSize << '\n' << keys.size() << '\n';
     for (const Keypoint& key : keys) {

@@ -34,6 +34,9 @@ public:
     // not copied). The detector reports to itself from the start.
     SimHessianDetector(const cv::Mat& image, const HessianParams& hessianPar,
                        const ShapeParams& shapePar, const SiftParams& siftPar);
+    // A copy would report to the original.
+    SimHessianDetector(const SimHessianDetector&) = delete;
+    SimHessianDetector& operator=(const SimHessianDetector&) = delete;
 
     void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
                                    float pixelDistance, int type, float response) override;
@@ -42,7 +45,7 @@ public:
 
     // Text export: 128, the number of keys, then per key x, y, a, 0, a with
     // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.
-    void exportKeypoints(std::ostream& out);
+    void exportKeypoints(std::ostream& out) const;
 
     cv::Mat image;
     SIFTDescriptor descriptor;
