@@ -79,7 +79,8 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
 void KCF_Tracker::track(cv::Mat& img) {
   const cv::Mat working = workingImage(img);
   const ComplexMat_<float> zf = windowSpectrum(working);
-  const ComplexMat_<float> kzf = gaussian_correlation(zf, p_model_spectra, p_kernel_bandwidth, false);
+  const ComplexMat_<float> kzf =
+      gaussian_correlation(zf, p_model_spectra, p_kernel_bandwidth, false);
   const cv::Mat response = ifft2(p_model_alpha * kzf);
 
   double peak;
@@ -287,7 +288,8 @@ cv::Mat KCF_Tracker::gaussian_shaped_labels(double sigma, int n_cols, int n_rows
   const double sigmaSq = sigma * sigma;
   for (int y = -rowHalf; y < n_rows - rowHalf; ++y)
     for (int x = -colHalf; x < n_cols - colHalf; ++x)
-      labels.at<float>(y + rowHalf, x + colHalf) = float(std::exp(-0.5 * (y * y + x * x) / sigmaSq));
+      labels.at<float>(y + rowHalf, x + colHalf) =
+          float(std::exp(-0.5 * (y * y + x * x) / sigmaSq));
 
   // Peak of value 1 to element (0, 0).
   cv::Mat rot_labels = circshift(labels, -colHalf, -rowHalf);

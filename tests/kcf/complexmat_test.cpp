@@ -56,7 +56,9 @@ TEST(ComplexMatDeathTest, MismatchedOperandsStopTheProgram) {
 
 TEST(FourierHelpers, LabelsPeakAtOriginAndWrapNegativeOffsets) {
   const double sigma = 0.8;
-  auto g = [sigma](int dy, int dx) { return float(std::exp(-0.5 * (dy * dy + dx * dx) / (sigma * sigma))); };
+  auto g = [sigma](int dy, int dx) {
+    return float(std::exp(-0.5 * (dy * dy + dx * dx) / (sigma * sigma)));
+  };
   const cv::Mat labels = KCF_Tracker::gaussian_shaped_labels(sigma, 5, 4);
   ASSERT_EQ(labels.size(), cv::Size(5, 4));
   EXPECT_EQ(labels.at<float>(0, 0), 1.0f);
