@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <iostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -66,6 +67,17 @@ void reestimationOverFullWindow(benchmark::State& state) {
   for (int i = 0; i < 300; ++i) step(hmm, script);
   const cv::Mat transitions = hmm.transitionMatrix.clone();
   const std::vector<std::pair<double, double>> params = hmm.betaParams;
+  int rounds = 0;
+  {
+    // Rounds stop early when the likelihood does not move: count them once.
+    std::ostringstream text;
+    std::streambuf* silenced = std::cout.rdbuf(text.rdbuf());
+    hmm.reestimateHMMParams();
+    std::cout.rdbuf(silenced);
+    const std::string written = text.str();
+    for (size_t at = written.find("Likelihood : "); at != std::string::npos; at = written.find("Likelihood : ", at + 1))
+      ++rounds;
+  }
   for (auto _ : state) {
     // Same starting point every time, so every run does the same rounds.
     transitions.copyTo(hmm.transitionMatrix);
@@ -73,6 +85,7 @@ void reestimationOverFullWindow(benchmark::State& state) {
     hmm.reestimateHMMParams();
   }
   state.counters["windowSteps"] = hmm.anchorFrames.back() - hmm.anchorFrames[hmm.anchorFrames.size() - 2];
+  state.counters["rounds"] = rounds;
 }
 BENCHMARK(reestimationOverFullWindow)->Unit(benchmark::kMillisecond);
 

@@ -228,8 +228,12 @@ double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<
       int(params.size()) == 2 * numObservations ? params : betaParams;
   // A missing observation value contributes nothing.
   const int slots = std::min(numObservations, int(observations.size()));
-  double densities = 1.0;
-  double norms = 1.0;
+  return densityProduct(state, observations, slots, pairs) / normaliser(state, slots, pairs);
+}
+
+double HMMclass::densityProduct(int state, const std::vector<double>& observations, int slots,
+                                const std::vector<std::pair<double, double>>& pairs) {
+  double product = 1.0;
   for (int j = 0; j < slots; ++j) {
     const bool correct = isCorrect(state, j / obsPerTracker);
     std::pair<double, double> ab = correct ? pairs[j] : pairs[numObservations + j];
@@ -238,10 +242,18 @@ double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<
       x -= observationShift;
     else if (x < observationShift && !correct)
       x += observationShift;
-    densities *= betaDistribution(x, ab);
-    norms *= beta(ab.first, ab.second);
+    product *= betaDistribution(x, ab);
   }
-  return densities / norms;
+  return product;
+}
+
+double HMMclass::normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs) {
+  double product = 1.0;
+  for (int j = 0; j < slots; ++j) {
+    const std::pair<double, double>& ab = isCorrect(state, j / obsPerTracker) ? pairs[j] : pairs[numObservations + j];
+    product *= beta(ab.first, ab.second);
+  }
+  return product;
 }
 
 double HMMclass::betaDistribution(double x, std::pair<double, double>& ab) {

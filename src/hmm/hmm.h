@@ -60,6 +60,11 @@ class HMMclass {
   bool isExcluded(int state, const std::vector<int>& masks) const;
   cv::Mat allCorrectState() const;
   void logPattern(int state) const;
+  // The two halves of fObs over the first `slots` observation values: the
+  // product of the unnormalised densities and the product of their normalisers.
+  double densityProduct(int state, const std::vector<double>& observations, int slots,
+                        const std::vector<std::pair<double, double>>& pairs);
+  double normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs);
   void normaliseTransitionRows();
   void recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, int best);
   void recordDetectionStep(const std::vector<int>& flags, std::vector<double>& observations);

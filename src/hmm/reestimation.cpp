@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -42,11 +43,20 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
   const int steps = last - start + 1;
   const double oldLikelihood = computeHMMLikelihood(firstAnchor, start, last, betaParams);
 
-  // Every density the passes below use, under the parameters of this round.
+  // Every likelihood the passes below use, under the parameters of this round;
+  // the normalisers depend on the state only, as long as no value is missing.
+  std::vector<double> fullNormaliser(numStates);
+  for (int s = 0; s < numStates; ++s) fullNormaliser[s] = normaliser(s, numObservations, betaParams);
   std::vector<double> likelihood(size_t(steps) * numStates);
   auto obsLikelihood = [&](int t, int s) -> double& { return likelihood[size_t(t - start) * numStates + s]; };
-  for (int t = start; t <= last; ++t)
-    for (int s = 0; s < numStates; ++s) obsLikelihood(t, s) = fObs(s, observationHistory[t], {});
+  for (int t = start; t <= last; ++t) {
+    const std::vector<double>& observations = observationHistory[t];
+    const int slots = std::min(numObservations, int(observations.size()));
+    for (int s = 0; s < numStates; ++s) {
+      const double norm = slots == numObservations ? fullNormaliser[s] : normaliser(s, slots, betaParams);
+      obsLikelihood(t, s) = densityProduct(s, observations, slots, betaParams) / norm;
+    }
+  }
   auto transition = [&](int i, int j) { return transitionMatrix.at<double>(i, j); };
 
   // Forward values, restarting from the all-correct state after every anchor.
