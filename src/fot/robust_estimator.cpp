@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "fot/median.h"
+
 namespace {
 
 using Type = RobustEstimator::TRANSFORMATION_TYPE;
@@ -106,18 +108,6 @@ void ransacLoop(Model& result, bool byWeight, const std::vector<int>& idx,
     }
     ++t;
   } while (bound > t && t < maxIter);
-}
-
-// Median of the collected values, the mean of the two middle ones for an even count.
-float medianOf(std::vector<float>& values) {
-  const size_t c = values.size();
-  std::nth_element(values.begin(), values.begin() + c / 2, values.end());
-  float m = values[c / 2];
-  if (c % 2 == 0) {
-    std::nth_element(values.begin(), values.begin() + (c / 2 - 1), values.end());
-    m = (m + values[c / 2 - 1]) * 0.5f;
-  }
-  return m;
 }
 
 float length(const cv::Point2f& d) { return std::sqrt(d.x * d.x + d.y * d.y); }
@@ -336,7 +326,7 @@ RobustEstimator::TransformationModel RobustEstimator::medianFlow(
       if (pts1[i] == pts1[j]) continue;
       ratios.push_back(length(pts2[i] - pts2[j]) / length(pts1[i] - pts1[j]));
     }
-  const float s = ratios.size() < kMinScaleRatios ? 1.f : medianOf(ratios);
+  const float s = ratios.size() < kMinScaleRatios ? 1.f : median(ratios);
 
   const double t = (s - 1) * 0.5;
   const float tx = float(mx - width * t), ty = float(my - height * t);
