@@ -24,16 +24,18 @@ const std::map<std::string, LegacyFactory>& factories() {
   return table;
 }
 
-// The axis-aligned bounding rectangle of the region, cut to the frame: the
-// OpenCV trackers take only upright boxes inside the image.
+// The axis-aligned bounding rectangle of the region in whole pixels, cut to the
+// frame: the OpenCV trackers take only upright boxes inside the image, and
+// Boosting crashes on boxes of fractional size.
 cv::Rect2d boundingRectInFrame(const BBox& r, const cv::Size& frame) {
   const float xs[4] = {r.tl.x, r.tr.x, r.bl.x, r.br.x};
   const float ys[4] = {r.tl.y, r.tr.y, r.bl.y, r.br.y};
-  const double left = std::max(0.0, double(*std::min_element(xs, xs + 4)));
-  const double top = std::max(0.0, double(*std::min_element(ys, ys + 4)));
-  const double right = std::min(double(frame.width), double(*std::max_element(xs, xs + 4)));
-  const double bottom = std::min(double(frame.height), double(*std::max_element(ys, ys + 4)));
-  return {left, top, right - left, bottom - top};
+  const int left = std::max(0, cvRound(*std::min_element(xs, xs + 4)));
+  const int top = std::max(0, cvRound(*std::min_element(ys, ys + 4)));
+  const int right = std::min(frame.width, cvRound(*std::max_element(xs, xs + 4)));
+  const int bottom = std::min(frame.height, cvRound(*std::max_element(ys, ys + 4)));
+  return {double(left), double(top), double(std::max(1, right - left)),
+          double(std::max(1, bottom - top))};
 }
 
 BBox boxFromRect(const cv::Rect2d& r) {

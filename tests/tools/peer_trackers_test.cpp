@@ -17,6 +17,7 @@ BBox boxOf(const cv::Rect2f& r) {
 
 class PeerFollowsMovingObject : public testing::TestWithParam<std::string> {};
 
+// The initial box has fractional corners, as benchmark ground truth does.
 TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
   SyntheticSpec spec;
   spec.width = 200;
@@ -28,7 +29,8 @@ TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
   ASSERT_TRUE(tracker);
 
   SyntheticFrame first = sequence.frame(0);
-  BBox initial = boxOf(first.object);
+  const cv::Rect2f& o = first.object;
+  BBox initial = boxOf({o.x - 0.9f, o.y + 0.07f, o.width + 1.69f, o.height + 0.92f});
   tracker->init(first.image, initial);
   for (int k = 1; k <= 10; ++k) {
     SyntheticFrame frame = sequence.frame(k);
@@ -41,6 +43,22 @@ TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
 INSTANTIATE_TEST_SUITE_P(EveryPeer, PeerFollowsMovingObject,
                          testing::ValuesIn(peerTrackerNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// OpenCV's Boosting crashes on some boxes of fractional size, as in
+// benchmark ground truth; this one is from a real sequence.
+TEST(PeerTrackers, BoostingTakesBoxOfFractionalSize) {
+  SyntheticSpec spec;
+  spec.width = 200;
+  spec.height = 150;
+  const SyntheticSequence sequence(spec);
+  std::unique_ptr<FrameTracker> tracker = makePeerTracker("boosting");
+  SyntheticFrame first = sequence.frame(0);
+  BBox initial = boxOf({62.1f, 37.07f, 31.69f, 67.92f});
+  tracker->init(first.image, initial);
+  SyntheticFrame next = sequence.frame(1);
+  BBox found = tracker->track(next.image);
+  EXPECT_GT(found.overlapGeneral(initial), 0.3);
+}
 
 TEST(PeerTrackers, CorrelationFilterAndUnknownNamesAreNotPeers) {
   for (const char* name : {"kcf", "KCF", "", "CSRT", "goturn"})
