@@ -1,0 +1,59 @@
+// detection-report GROUNDTRUTH OUTPUT
+// For an output of `component-tracker detector`: the number of frames after
+// the first, the share of them with an accepted detection (a non-null
+// region), and the share of accepted detections that overlap the ground truth
+// by more than 0.5.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bbox.h"
+#include "vot.h"
+
+namespace {
+
+bool readPolygon(const std::string& line, VOTPolygon& p) {
+  std::istringstream in(line);
+  float v[8];
+  char comma;
+  for (int k = 0; k < 8; ++k)
+    if (!(in >> v[k]) || (k < 7 && !(in >> comma))) return false;
+  p = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  return true;
+}
+
+constexpr double kAgreement = 0.5;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: detection-report GROUNDTRUTH OUTPUT" << std::endl;
+    return 2;
+  }
+  std::ifstream truth(argv[1]), output(argv[2]);
+  if (!truth || !output) {
+    std::cerr << "Cannot read " << (truth ? argv[2] : argv[1]) << std::endl;
+    return 1;
+  }
+  std::string gtLine, outLine;
+  // The first line of an output is the initial region, not a detection.
+  std::getline(truth, gtLine);
+  std::getline(output, outLine);
+  int frames = 0, accepted = 0, correct = 0;
+  while (std::getline(truth, gtLine)) {
+    VOTPolygon gt, out;
+    if (!readPolygon(gtLine, gt)) continue;
+    ++frames;
+    if (!std::getline(output, outLine) || !readPolygon(outLine, out)) continue;
+    BBox truthBox = votpolygon2bbox(gt), found = votpolygon2bbox(out);
+    if (found.isNull()) continue;
+    ++accepted;
+    if (found.overlapGeneral(truthBox) > kAgreement) ++correct;
+  }
+  std::cout << "frames " << frames << "\naccepted " << accepted << " ("
+            << (frames ? 100.0 * accepted / frames : 0.0) << "%)\ncorrect " << correct << " ("
+            << (accepted ? 100.0 * correct / accepted : 0.0) << "% of accepted)\n";
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Time of one frame of the detector: preprocessFrame plus detectObject, on a
+// 640 x 480 and a 1280 x 720 frame, after learning the model on the previous
+// frame of the same sequence (a real one when present, else a random texture).
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "detector/detector.h"
+
+namespace {
+
+struct Clip {
+  const char* sequence;
+  cv::Size size;
+  cv::Rect object;  // where the synthetic texture puts its object
+};
+
+// Keeps the detector's log lines out of the benchmark's report.
+class SilentOutput {
+ public:
+  SilentOutput() : previous(std::cout.rdbuf(nullptr)) {}
+  ~SilentOutput() { std::cout.rdbuf(previous); }
+
+ private:
+  std::streambuf* previous;
+};
+
+cv::Mat texture(cv::Size size, uint64 seed) {
+  cv::Mat coarse(size.height / 8, size.width / 8, CV_8UC3), fine;
+  cv::RNG(seed).fill(coarse, cv::RNG::UNIFORM, 0, 255);
+  cv::resize(coarse, fine, size, 0, 0, cv::INTER_CUBIC);
+  return fine;
+}
+
+bool readRegion(const std::string& groundTruth, BBox& region) {
+  FILE* file = std::fopen(groundTruth.c_str(), "r");
+  if (!file) return false;
+  float v[8];
+  const bool ok = std::fscanf(file, "%f,%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4],
+                              &v[5], &v[6], &v[7]) == 8;
+  std::fclose(file);
+  if (!ok) return false;
+  const float x0 = std::min({v[0], v[2], v[4], v[6]}), x1 = std::max({v[0], v[2], v[4], v[6]});
+  const float y0 = std::min({v[1], v[3], v[5], v[7]}), y1 = std::max({v[1], v[3], v[5], v[7]});
+  region = BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  return true;
+}
+
+// First and second frame, both of the clip's size, and the first region.
+void loadClip(const Clip& clip, cv::Mat& first, cv::Mat& second, BBox& region) {
+  const std::string folder = std::string(TRACKER_SEQUENCES_DIR) + "/" + clip.sequence;
+  first = cv::imread(folder + "/color/00000001.jpg");
+  second = cv::imread(folder + "/color/00000002.jpg");
+  if (!first.empty() && !second.empty() && first.size() == clip.size &&
+      second.size() == clip.size && readRegion(folder + "/groundtruth.txt", region))
+    return;
+  first = texture(clip.size, 1);
+  texture(clip.object.size(), 2).copyTo(first(clip.object));
+  second = texture(clip.size, 1);
+  texture(clip.object.size(), 2).copyTo(second(clip.object + cv::Point(9, 5)));
+  const cv::Rect& o = clip.object;
+  region = BBox{{float(o.x), float(o.y)}, {float(o.br().x), float(o.y)},
+                {float(o.x), float(o.br().y)}, {float(o.br().x), float(o.br().y)}};
+}
+
+void frameOfTheDetector(benchmark::State& state, const Clip& clip) {
+  cv::Mat first, second;
+  BBox region;
+  loadClip(clip, first, second, region);
+  SilentOutput silent;
+  Detector detector;
+  detector.init(first, region, 5.0);
+  int accepted = 0;
+  for (auto _ : state) {
+    detector.preprocessFrame(second);
+    accepted += !detector.detectObject().isNull();
+  }
+  state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
+}
+
+const Clip kVga{"book", {640, 480}, {200, 150, 120, 90}};
+const Clip kHd{"ball1", {1280, 720}, {500, 300, 160, 120}};
+
+BENCHMARK_CAPTURE(frameOfTheDetector, 640x480, kVga)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(frameOfTheDetector, 1280x720, kHd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
