@@ -13,31 +13,38 @@ const int font = cv::FONT_HERSHEY_SIMPLEX;
 // Lines and letters grow with the frame, so small and large frames look alike.
 double scaleOf(const cv::Mat& image) { return std::max(0.4, image.rows / 720.0); }
 
-int legendLineHeight(double size) { return int(24 * size); }
+struct LegendMetrics {
+  double textScale;
+  int thickness, lineHeight, swatch, entryWidth;
+};
 
-// The tracks' names beside a stroke of their colour, on a darkened box.
-void drawLegend(cv::Mat& image, const std::vector<Track>& tracks, double size) {
-  const cv::Point origin(0, 0);
-  const double scale = 0.55 * size;
-  const int thickness = std::max(1, int(std::lround(size)));
-  const int lineHeight = legendLineHeight(size);
-  const int swatch = int(28 * size);
+LegendMetrics legendMetrics(const std::vector<Track>& tracks, double size) {
+  LegendMetrics m{0.55 * size, std::max(1, int(std::lround(size))), int(24 * size),
+                  int(28 * size), 0};
   int widest = 0;
   for (const auto& track : tracks)
-    widest = std::max(widest, cv::getTextSize(track.name, font, scale, thickness, nullptr).width);
-  const cv::Rect box(origin.x, origin.y, swatch + widest + 3 * lineHeight / 2,
-                     lineHeight * int(tracks.size()) + lineHeight / 2);
-  const cv::Rect inside = box & cv::Rect(0, 0, image.cols, image.rows);
-  cv::Mat shade = image(inside);
+    widest = std::max(widest, cv::getTextSize(track.name, font, m.textScale, m.thickness, nullptr).width);
+  m.entryWidth = m.swatch + widest + 3 * m.lineHeight / 2;
+  return m;
+}
+
+// One track's name beside a stroke of its colour; `corner` is the entry's top left.
+void drawEntry(cv::Mat& image, const Track& track, cv::Point corner, const LegendMetrics& m) {
+  const int y = corner.y + m.lineHeight;
+  const cv::Point from(corner.x + m.lineHeight / 2, y - m.lineHeight / 3);
+  cv::line(image, from, from + cv::Point(m.swatch, 0), track.colour, 2 * m.thickness, cv::LINE_AA);
+  cv::putText(image, track.name, {from.x + m.swatch + m.lineHeight / 2, y}, font, m.textScale,
+              cv::Scalar::all(255), m.thickness, cv::LINE_AA);
+}
+
+// The legend in the top left corner of a frame, one track a line, on a darkened box.
+void drawLegend(cv::Mat& image, const std::vector<Track>& tracks, double size) {
+  const LegendMetrics m = legendMetrics(tracks, size);
+  const cv::Rect box(0, 0, m.entryWidth, m.lineHeight * int(tracks.size()) + m.lineHeight / 2);
+  cv::Mat shade = image(box & cv::Rect(0, 0, image.cols, image.rows));
   shade *= 0.35;  // darken behind the legend so every colour reads
-  for (size_t k = 0; k < tracks.size(); ++k) {
-    const int y = origin.y + lineHeight * int(k + 1);
-    const cv::Point from(origin.x + lineHeight / 2, y - lineHeight / 3);
-    cv::line(image, from, from + cv::Point(swatch, 0), tracks[k].colour, 2 * thickness,
-             cv::LINE_AA);
-    cv::putText(image, tracks[k].name, {from.x + swatch + lineHeight / 2, y}, font, scale,
-                cv::Scalar::all(255), thickness, cv::LINE_AA);
-  }
+  for (size_t k = 0; k < tracks.size(); ++k)
+    drawEntry(image, tracks[k], {0, m.lineHeight * int(k)}, m);
 }
 
 }  // namespace
@@ -102,9 +109,11 @@ void drawFrame(cv::Mat& image, const std::vector<Track>& tracks, size_t index, d
 }
 
 cv::Mat legendBand(const std::vector<Track>& tracks, int width) {
-  const double size = 1.0;
-  const int rows = legendLineHeight(size) * int(tracks.size()) + legendLineHeight(size) / 2;
-  cv::Mat band(rows, width, CV_8UC3, cv::Scalar::all(60));
-  drawLegend(band, tracks, size);
+  const LegendMetrics m = legendMetrics(tracks, 1.0);
+  const int columns = std::max(1, std::min(int(tracks.size()), width / m.entryWidth));
+  const int rows = (int(tracks.size()) + columns - 1) / columns;
+  cv::Mat band(m.lineHeight * rows + m.lineHeight / 2, width, CV_8UC3, cv::Scalar::all(20));
+  for (size_t k = 0; k < tracks.size(); ++k)
+    drawEntry(band, tracks[k], {int(k % columns) * m.entryWidth, int(k / columns) * m.lineHeight}, m);
   return band;
 }

@@ -17,8 +17,8 @@ def colours(names):
     return {name: PALETTE[k % len(PALETTE)] for k, name in enumerate(names)}
 
 
-def _save(figure, path):
-    figure.tight_layout()
+def _save(figure, path, room_below=0.0):
+    figure.tight_layout(rect=(0, room_below, 1, 1))
     figure.savefig(path, dpi=_DPI)
     plt.close(figure)
 
@@ -58,8 +58,11 @@ def sequence_bars(names, sequences, accuracy, failures, colour, path):
     bottom.set_xticklabels(sequences)
     for axes in (top, bottom):
         axes.grid(axis="y", alpha=0.3)
-    top.legend(fontsize="x-small", ncol=min(6, len(names)), loc="upper right")
-    _save(figure, path)
+    # Below the plots, where it hides no bar.
+    columns = min(6, max(1, len(names)))
+    handles, labels = top.get_legend_handles_labels()
+    figure.legend(handles, labels, fontsize="small", ncol=columns, loc="lower center")
+    _save(figure, path, room_below=0.035 * (1 + (len(names) - 1) // columns) + 0.01)
 
 
 def speed_accuracy(points, colour, path):
