@@ -1,5 +1,196 @@
 #include "core.h"
 
-void Core::init(cv::Mat&, BBox& region, Properties&) { initialRegion = region; }
+#include <bitset>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <thread>
 
-BBox Core::track(cv::Mat&) { return initialRegion; }
+#include <opencv2/imgproc.hpp>
+
+#include "fusion/appearance.h"
+#include "fusion/fusion_rules.h"
+
+namespace {
+
+// The flock and the fusion take grey with the red-first conversion.
+cv::Mat greyOf(const cv::Mat& image) {
+  cv::Mat grey;
+  if (image.channels() > 1)
+    cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+  else
+    grey = image.clone();
+  return grey;
+}
+
+// Frames from other sources than the exchange may come grey or with alpha.
+cv::Mat threeChannels(cv::Mat& image) {
+  if (image.channels() == 3) return image;
+  cv::Mat colour;
+  cv::cvtColor(image, colour, image.channels() == 4 ? cv::COLOR_BGRA2BGR : cv::COLOR_GRAY2BGR);
+  return colour;
+}
+
+bool finite(const BBox& b) {
+  for (const cv::Point2f& p : {b.tl, b.tr, b.bl, b.br})
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+// One value per tracker in fixed notation with 4 decimals; the precision of 4
+// stays on the stream for every later line.
+template <typename T>
+void logPerTracker(const T values[3]) {
+  const std::ios::fmtflags flags = std::cout.flags();
+  std::cout << std::fixed << std::setprecision(4) << "Trackers marginal prob: FoT = " << values[0]
+            << "    KCF = " << values[1] << "    ASMS = " << values[2] << std::endl;
+  std::cout.flags(flags);
+}
+
+}  // namespace
+
+Core::Core() : objectHist(16, 256) {}
+
+Histogram Core::extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region) {
+  return regionHistogram(ch0, ch1, ch2, region);
+}
+
+Core::FramePlanes Core::planes(const cv::Mat& image) const {
+  FramePlanes frame;
+  frame.grey = greyOf(image);
+  std::vector<cv::Mat> channels;
+  cv::split(image, channels);
+  frame.ch0 = channels[0];
+  frame.ch1 = channels[1];
+  frame.ch2 = channels[2];
+  return frame;
+}
+
+void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
+  cv::Mat image = threeChannels(input);
+  frameSize = image.size();
+  lastResult = region;
+  fot.initTracker(image, region, properties);
+  colorTracker.init(image, region);
+  kcf.init(image, region);
+  detector.init(image, region, 5.0);
+  hmm.init(3, 3, properties);
+  templateWidth = templateHeight = properties.fot_templateSize;
+  FramePlanes frame = planes(image);
+  nccTemplate = warpTemplate(frame.grey, region, templateWidth, templateHeight);
+  objectHist = extractHist(frame.ch0, frame.ch1, frame.ch2, region);
+}
+
+std::vector<double> Core::observations(FramePlanes& frame) {
+  const double ownConfidence[3] = {fot.confidence[1], kcf.p_peak_score, colorTracker.confidence};
+  std::vector<double> values;
+  values.reserve(9);
+  for (int k = 0; k < 3; ++k) {
+    BBox& region = regions[k + 1];
+    cv::Mat patch = warpTemplate(frame.grey, region, templateWidth, templateHeight);
+    values.push_back(boundedObservation(templateScore(patch, nccTemplate)));
+    values.push_back(
+        boundedObservation(extractHist(frame.ch0, frame.ch1, frame.ch2, region)
+                               .computeSimilarity(&objectHist)));
+    values.push_back(
+        boundedObservation(gatedConfidence(region, frame.grey.size(), ownConfidence[k])));
+  }
+  return values;
+}
+
+BBox Core::track(cv::Mat& input) {
+  if (input.empty() || input.size() != frameSize) return lastResult;
+  cv::Mat image = threeChannels(input);
+
+  std::thread worker([this, &image] {
+    fot.track(image);
+    kcf.track(image);
+    colorTracker.track(image, colorTracker.currentRegion.tl.x, colorTracker.currentRegion.tl.y,
+                       colorTracker.currentRegion.br.x, colorTracker.currentRegion.br.y);
+  });
+  detector.preprocessFrame(image);
+  BBox detection = detector.detectObject();
+  worker.join();
+
+  regions = {detection, fot.bbox, kcf.getBBox(), colorTracker.currentRegion};
+  FramePlanes frame = planes(image);
+  std::vector<double> obs = observations(frame);
+  const TrackerAgreement agreement = pairwiseAgreement(regions);
+
+  BBox result;
+  if (detectionUsable(regions, hmm.trackersCorrect, agreement)) {
+    result = detectionFrame(image, frame, detection, obs);
+  } else {
+    if (!detection.isNull()) std::cout << "SKIPPING DETECTION" << std::endl;
+    const std::vector<int> masks = agreement.masks();
+    std::cout << "Trackers overlaps w.r.t. each other: " << masks[0] << ", " << masks[1] << ", "
+              << masks[2] << std::endl;
+    hmm.processNextFrame(false, masks, obs);
+    FusedRegion fused = fuseTrackingFrame(hmm.currentState, regions, agreement, hmm.marginalProb);
+    if (fused.selected >= 0)
+      std::cout << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
+    const double marginals[3] = {hmm.marginalProb[0], hmm.marginalProb[1], hmm.marginalProb[2]};
+    logPerTracker(marginals);
+    result = fused.region;
+  }
+  std::cout << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
+
+  // A fusion of null or undefined regions says nothing: keep the last answer.
+  if (!result.isNull() && finite(result)) lastResult = result;
+  return lastResult;
+}
+
+BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
+                          std::vector<double>& obs) {
+  BBox aligned = detection;
+  aligned.convertToAxisAlignBBox(true);
+  int flags[3] = {0, 0, 0};
+  const double overlaps[3] = {regions[1].overlapGeneral(detection),
+                              regions[2].overlapGeneral(detection),
+                              regions[3].overlapGeneral(detection)};
+
+  // The flock keeps its local trackers when it was on the object, else it is
+  // laid anew on the detection in the current frame.
+  if (overlaps[0] > 0.5) {
+    flags[0] = 1;
+    fot.bbox = detection;
+    fot.confidence[1] = 1.0;
+    std::vector<int> idx;
+    fot.structure->getTentativeInliersIdx(idx);
+    if (idx.size() < 2)
+      fot.structure->resetPosition(detection);
+    else
+      fot.structure->updatePosition(detection);
+  } else {
+    fot.prevGray = frame.grey.clone();
+    fot.bbox = detection;
+    fot.confidence[1] = 1.0;
+    fot.structure->resetPosition(detection);
+  }
+  if (overlaps[1] > 0.5) {
+    flags[1] = 1;
+    kcf.updateTrackerPosition(detection, true, image);
+  } else {
+    kcf.setTrackerPosition(detection, image, false, 1.0);
+  }
+  // A colour tracker that was right keeps most of its own models.
+  if (overlaps[2] > 0.5) {
+    flags[2] = 1;
+    colorTracker.setTrackerPosition(aligned, true, true, 0.1);
+  } else {
+    colorTracker.setTrackerPosition(aligned, true, true, 0.9);
+  }
+  std::cout << "Trackers overlap w.r.t. detector : " << overlaps[0] << ", " << overlaps[1] << ", "
+            << overlaps[2] << std::endl;
+
+  hmm.processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
+  learnAppearance(frame, detection);
+  logPerTracker(flags);
+  return detection;
+}
+
+void Core::learnAppearance(FramePlanes& frame, BBox& detection) {
+  cv::Mat patch = warpTemplate(frame.grey, detection, templateWidth, templateHeight);
+  nccTemplate = 0.5 * patch + 0.5 * nccTemplate;
+  objectHist.addExpHist(0.5, extractHist(frame.ch0, frame.ch1, frame.ch2, detection));
+}

@@ -1,20 +1,53 @@
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "bbox.h"
+#include "colortracker/colortracker.h"
+#include "colortracker/histogram.h"
+#include "detector/detector.h"
+#include "fot/fot_tracker.h"
+#include "hmm/hmm.h"
+#include "kcf/kcf.h"
 #include "properties.h"
 
-// The fusion core. Until the components land it reports the initial region.
+// The fusion core: owns the three trackers, the detector, the model that
+// weighs them and its own appearance model of the object, and turns every
+// frame into one region.
 class Core {
  public:
-  Core() = default;
+  Core();
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
   void init(cv::Mat& image, BBox& region, Properties& properties);
   BBox track(cv::Mat& image);
+  Histogram extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region);
+
+  // Index 0 the detection, then the flock, the filter and the colour tracker.
+  std::vector<BBox> regions;
+  FoTTracker fot;
+  ColorTracker colorTracker;
+  KCF_Tracker kcf;
+  HMMclass hmm;
+  Detector detector;
+  int templateWidth = 0, templateHeight = 0;
+  cv::Mat nccTemplate;
+  Histogram objectHist;
 
  private:
-  BBox initialRegion;
+  struct FramePlanes {
+    cv::Mat grey, ch0, ch1, ch2;
+  };
+  FramePlanes planes(const cv::Mat& image) const;
+  std::vector<double> observations(FramePlanes& frame);
+  BBox detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
+                      std::vector<double>& obs);
+  void learnAppearance(FramePlanes& frame, BBox& detection);
+
+  // Returned again whenever a frame cannot be used or the fusion finds nothing.
+  BBox lastResult;
+  cv::Size frameSize;
 };
