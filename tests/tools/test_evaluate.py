@@ -55,7 +55,8 @@ class Evaluation(unittest.TestCase):
         pictures = ["--visualiser", VISUALISER] if os.path.exists(VISUALISER) else ["--no-pictures"]
         cls.done = evaluate("--sequences", data, "--out", cls.out, "-j", "4", "--time-limit", "0.5",
                             *[a for m in ("still", "crash", "hang", "short", "garbage")
-                              for a in ("--tracker", tracker(m))], *pictures)
+                              for a in ("--tracker", tracker(m))],
+                            "--tracker", "missing=/no/such/tracker", *pictures)
         with open(os.path.join(cls.out, "results.json")) as f:
             cls.results = json.load(f)
         with open(os.path.join(cls.out, "report.md")) as f:
@@ -97,6 +98,8 @@ class Evaluation(unittest.TestCase):
             ("short", "jump", "wrote 15 of 30 lines"),
             ("garbage", "jump", "29 lines hold no region"),
             ("still", "shortgt", "ground truth has 6 lines for 10 frames"),
+            ("missing", "jump", "could not start /no/such/tracker"),
+            ("missing", "jump", "supervised pass not completed: the tracker could not be started"),
         ]
         for name, sequence, text in expected:
             with self.subTest(tracker=name, text=text):

@@ -88,7 +88,8 @@ class _Job:
         self.seq = dataset.load_sequence(job["sequence"])
         self.scratch = os.path.join(plan["scratch"], job["tracker"], self.seq.name)
         self.notes = list(self.seq.notes)
-        self.hung = False
+        # Why no further run is worth making, once a run hung or could not start.
+        self.given_up = None
 
     def overlaps(self, run, start):
         bounds = regions.image_bounds(*self.seq.size)
@@ -108,12 +109,14 @@ class _Job:
             what = "first frame alone" if folder else f"run from frame {start + 1}"
             self.notes.append(f"{what}: {problem}")
         if run.status == "timeout":
-            self.hung = True
+            self.given_up = "the tracker ran out of time"
+        elif run.status == "not started":
+            self.given_up = "the tracker could not be started"
         return run
 
     def restart(self, start):
         """A run of the supervised pass, ended as soon as it has failed."""
-        if self.hung:
+        if self.given_up:
             return None
         known = self.seq.groundtruth[start:]
         bounds = regions.image_bounds(*self.seq.size)
@@ -139,7 +142,7 @@ class _Job:
         supervised["starts"] = [f + 1 for f in supervised["starts"]]
         supervised["failures"] = [f + 1 for f in supervised["failures"]]
         if not supervised["complete"]:
-            self.notes.append("supervised pass not completed: the tracker ran out of time")
+            self.notes.append(f"supervised pass not completed: {self.given_up}")
         timed = whole.status == "ok" and alone.status == "ok" and whole.seconds > 0
         frames = len(self.seq) - first
         result.update(

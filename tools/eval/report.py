@@ -11,6 +11,9 @@ import pictures
 import plots
 import summary
 
+# Notes shown per run in the report; a tracker failing the same way on every
+# restart would otherwise fill the page.
+_NOTES_SHOWN = 5
 COLUMNS = ["average overlap", "success area", "lost frames", "accuracy", "failures",
            "ms per frame", "fps", "first frame"]
 
@@ -89,6 +92,8 @@ class _Report:
             plots.overlap_over_time(s, series, self.colour, os.path.join(folder, f"overlap-{s}.png"))
 
     def write_pictures(self, visualiser, every):
+        if visualiser is False:
+            return
         if not visualiser:
             self.picture_notes.append("no videos or contact sheets: visualise-sequence was not found "
                                       "(build the target visualise-sequence or pass --visualiser)")
@@ -156,7 +161,11 @@ class _Report:
             if r["status"] == "skipped":
                 skipped.setdefault(r["sequence"], r["problem"])
             else:
-                items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in _problems(r)]
+                texts = _problems(r)
+                if len(texts) > _NOTES_SHOWN:
+                    texts = texts[:_NOTES_SHOWN] + [f"and {len(texts) - _NOTES_SHOWN} more notes "
+                                                    "in results.json"]
+                items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in texts]
         return [f"{s}: not evaluated, {why}" for s, why in skipped.items()] + items + self.picture_notes
 
 
@@ -187,7 +196,9 @@ _EXPLANATION = [
 
 
 def write_report(plan, results, visualiser, sheet_every=None):
-    """Writes everything under the plan's output folder; returns the summary table as Markdown."""
+    """Writes everything under the plan's output folder; returns the summary table as Markdown.
+
+    `visualiser` is the picture program, None when it was not found, False for no pictures."""
     r = _Report(plan, results)
     r.write_data()
     r.write_plots()
