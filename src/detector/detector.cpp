@@ -70,8 +70,13 @@ std::unique_ptr<cv::DescriptorMatcher> createMatcher(int type) {
   return std::make_unique<cv::BFMatcher>(cv::NORM_HAMMING, false);
 }
 
+// ORB's coarsest level halves the frame and must keep a pixel; a frame this
+// small has no Hessian keypoints either.
+constexpr int kMinFrameSide = 2;
+
 bool isUsableFrame(const cv::Mat& frame) {
-  return !frame.empty() && frame.depth() == CV_8U && (frame.channels() == 1 || frame.channels() == 3);
+  return frame.rows >= kMinFrameSide && frame.cols >= kMinFrameSide && frame.depth() == CV_8U &&
+         (frame.channels() == 1 || frame.channels() == 3);
 }
 
 void printSizes(const char* label, const std::vector<std::vector<cv::KeyPoint>>& keypoints) {
@@ -154,24 +159,28 @@ void Detector::preprocessFrame(cv::Mat& frame) {
 
     cv::Ptr<cv::ORB> orb = createOrb();
     orb->detect(grayImage, frameKeypoints[1], cv::noArray());
-    frameKeypoints[2] = frameKeypoints[1];
+    // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
     Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
+    // Detected afresh: FREAK may have dropped some of the keypoints above.
     orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
 
     hessianThread.join();
 
-    for (const Keypoint& k : hessian.keys) {
+    if (!hessian.keys.empty())
+      siftDescriptors.create(int(hessian.keys.size()), siftDescriptorSize, CV_32F);
+    for (size_t j = 0; j < hessian.keys.size(); ++j) {
+      const Keypoint& k = hessian.keys[j];
       frameKeypoints[0].push_back(cv::KeyPoint(k.x, k.y, k.scale, -1, 0, 0, -1));
-      cv::Mat row(1, siftDescriptorSize, CV_32F);
-      for (int i = 0; i < siftDescriptorSize; ++i) row.at<float>(0, i) = float(k.desc[i]);
-      siftDescriptors.push_back(row);
+      float* row = siftDescriptors.ptr<float>(int(j));
+      for (int i = 0; i < siftDescriptorSize; ++i) row[i] = float(k.desc[i]);
     }
   }
 
   printSizes("Num. of detected features in image: ", frameKeypoints);
-  frameDescriptors[0] = siftDescriptors.clone();
-  frameDescriptors[1] = freakDescriptors.clone();
-  frameDescriptors[2] = orbDescriptors.clone();
+  // The matrices are this call's own, so nothing else shares them.
+  frameDescriptors[0] = siftDescriptors;
+  frameDescriptors[1] = freakDescriptors;
+  frameDescriptors[2] = orbDescriptors;
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,

@@ -28,7 +28,8 @@ class Detector {
 
   // Extracts the frame's features of the three types into frameKeypoints and
   // frameDescriptors. An 8-bit one-channel frame is taken as grey; a frame of
-  // any other kind than 8-bit grey or BGR has no features.
+  // any other kind than 8-bit grey or BGR, or smaller than 2 x 2, has no
+  // features.
   void preprocessFrame(cv::Mat& frame);
 
   // Appends, for every match of the frame's features to the model that is

@@ -113,7 +113,8 @@ TEST_F(DetectorOnTexture, FrameWithoutFeaturesGivesNullBoxAndKeepsTheBackground)
 TEST_F(DetectorOnTexture, UnusableFramesHaveNoFeatures) {
   cv::Mat wide;
   frameWithObjectAt(kObject.tl()).convertTo(wide, CV_16UC3);
-  for (const cv::Mat& frame : {cv::Mat(), wide}) {
+  // An empty frame, a 16-bit one, and one too small for ORB's pyramid.
+  for (const cv::Mat& frame : {cv::Mat(), wide, cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3))}) {
     std::string log;
     EXPECT_TRUE(detectIn(frame, &log).isNull());
     EXPECT_NE(log.find("Num. of detected features in image: 0, 0, 0\n"), std::string::npos);
