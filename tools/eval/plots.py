@@ -68,16 +68,18 @@ def sequence_bars(names, sequences, accuracy, failures, colour, path):
 def speed_accuracy(points, colour, path):
     """`points`: tracker -> (frames per second, accuracy, failures)."""
     figure, axes = plt.subplots(figsize=(7, 5))
+    # Names in a legend rather than beside the points, which often crowd together.
     for name, (fps, accuracy, failures) in points.items():
-        axes.scatter([fps], [accuracy], s=60, color=colour[name], zorder=3)
-        axes.annotate(f"{name} ({failures} failures)", (fps, accuracy), fontsize="small",
-                      xytext=(5, 4), textcoords="offset points")
+        axes.scatter([fps], [accuracy], s=60, color=colour[name], zorder=3,
+                     label=f"{name} ({failures} failures)")
     axes.set_xscale("log")
     axes.set_xlabel("frames per second, whole process (log scale)")
     axes.set_ylabel("accuracy, supervised pass")
     axes.set_ylim(0, 1)
     axes.set_title("Speed against accuracy")
     axes.grid(alpha=0.3, which="both")
+    if points:
+        axes.legend(fontsize="small", loc="lower left", ncol=2)
     _save(figure, path)
 
 
