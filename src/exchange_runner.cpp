@@ -1,20 +1,8 @@
 #include "exchange_runner.h"
 
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 
-bool regionCoversPixels(const BBox& r, const cv::Size& frame) {
-  const float xs[4] = {r.tl.x, r.tr.x, r.bl.x, r.br.x};
-  const float ys[4] = {r.tl.y, r.tr.y, r.bl.y, r.br.y};
-  for (int k = 0; k < 4; ++k)
-    if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) return false;
-  const double left = std::max(0.0, double(*std::min_element(xs, xs + 4)));
-  const double right = std::min(double(frame.width), double(*std::max_element(xs, xs + 4)));
-  const double top = std::max(0.0, double(*std::min_element(ys, ys + 4)));
-  const double bottom = std::min(double(frame.height), double(*std::max_element(ys, ys + 4)));
-  return right - left >= 1.0 && bottom - top >= 1.0;
-}
+#include "region_limits.h"
 
 namespace {
 
@@ -37,12 +25,13 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
                 << std::endl;
     } else if (phase == Phase::waitingForFirstFrame) {
       frameSize = image.size();
-      if (regionCoversPixels(initial, frameSize)) {
+      if (regionTrackable(initial, frameSize)) {
         tracker.init(image, initial);
         phase = Phase::tracking;
       } else {
         std::cerr << "Initial region covers no pixel of the " << frameSize.width << "x"
-                  << frameSize.height << " frame; reporting it for every frame." << std::endl;
+                  << frameSize.height << " frame or is far larger than it; reporting it for every"
+                  << " frame." << std::endl;
         phase = Phase::untrackable;
       }
     } else if (phase == Phase::tracking && image.size() != frameSize) {

@@ -20,10 +20,6 @@ class FrameTracker {
 // first usable one) are reported on standard error and get the previous region;
 // the tracker never sees them. When the first frame is unusable the tracker
 // starts on the first usable one with the initial region. An initial region
-// that covers no pixel of the frame cannot be tracked: it is reported and
-// repeated for every frame.
+// that cannot be tracked (see region_limits.h) is reported and repeated for
+// every frame.
 void runExchange(VOT& vot, FrameTracker& tracker);
-
-// True when the region's bounding rectangle covers at least one whole pixel of
-// an image of the given size.
-bool regionCoversPixels(const BBox& region, const cv::Size& frame);

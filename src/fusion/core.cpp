@@ -10,6 +10,7 @@
 
 #include "fusion/appearance.h"
 #include "fusion/fusion_rules.h"
+#include "region_limits.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ BBox Core::track(cv::Mat& input) {
   });
   detector.preprocessFrame(image);
   BBox detection = detector.detectObject();
+  // A detection no tracker could be moved to is no detection.
+  if (!detection.isNull() && !regionTrackable(detection, frameSize)) detection = BBox{};
   worker.join();
 
   regions = {detection, fot.bbox, kcf.getBBox(), colorTracker.currentRegion};

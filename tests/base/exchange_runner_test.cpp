@@ -1,5 +1,7 @@
 #include "exchange_runner.h"
 
+#include "region_limits.h"
+
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
@@ -107,16 +109,19 @@ TEST(ExchangeRunner, RegionWithoutPixelsIsRepeatedAndNeverTracked) {
   }
 }
 
-TEST(RegionCoversPixels, NeedsOneWholePixelInsideTheFrame) {
+TEST(RegionTrackable, NeedsOneWholePixelInsideAndAtMostFourFrameSides) {
   const cv::Size frame(40, 30);
   auto box = [](float x0, float y0, float x1, float y1) {
     return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
   };
-  EXPECT_TRUE(regionCoversPixels(box(0, 0, 1, 1), frame));
-  EXPECT_TRUE(regionCoversPixels(box(-10, -10, 5, 5), frame));
-  EXPECT_FALSE(regionCoversPixels(box(39.5f, 0, 45, 10), frame));
-  EXPECT_FALSE(regionCoversPixels(box(5, 5, 5, 20), frame));
-  EXPECT_FALSE(regionCoversPixels(box(0, 0, NAN, 10), frame));
+  EXPECT_TRUE(regionTrackable(box(0, 0, 1, 1), frame));
+  EXPECT_TRUE(regionTrackable(box(-10, -10, 5, 5), frame));
+  EXPECT_FALSE(regionTrackable(box(39.5f, 0, 45, 10), frame));
+  EXPECT_FALSE(regionTrackable(box(5, 5, 5, 20), frame));
+  EXPECT_FALSE(regionTrackable(box(0, 0, NAN, 10), frame));
+  EXPECT_TRUE(regionTrackable(box(-60, -45, 100, 75), frame));
+  EXPECT_FALSE(regionTrackable(box(0, 0, 161, 10), frame));
+  EXPECT_FALSE(regionTrackable(box(0, 0, 10, 1e9f), frame));
 }
 
 }  // namespace

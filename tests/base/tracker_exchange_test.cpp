@@ -93,7 +93,8 @@ TEST_F(TrackerRun, OneLinePerListLineWhateverTheFrames) {
 }
 
 TEST_F(TrackerRun, RegionsWithoutPixelsAreReportedAndRepeated) {
-  for (const std::string region : {"200,200,10,10\n", "10,10,0,20\n", "-50,-50,20,20\n"}) {
+  for (const std::string region : {"200,200,10,10\n", "10,10,0,20\n", "-50,-50,20,20\n",
+                                   "0,0,1e9,1e9\n", "-1e8,-1e8,2e8,2e8\n"}) {
     std::string err = run(region, good + "\n" + good2 + "\n" + good + "\n");
     auto lines = dir.outputLines();
     ASSERT_EQ(lines.size(), 3u) << region;
