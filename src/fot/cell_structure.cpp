@@ -40,9 +40,6 @@ float squaredDistance(const cv::Point2f& a, const cv::Point2f& b) {
   return d.x * d.x + d.y * d.y;
 }
 
-// NaN sorts after every number, so selecting among NaNs stays well defined.
-bool lessNanLast(float a, float b) { return std::isnan(b) ? !std::isnan(a) : a < b; }
-
 }  // namespace
 
 void CellStructure::initStructure(BBox& region, Properties& p) {
@@ -148,7 +145,11 @@ void CellStructure::getTentativeInliersIdx(std::vector<int>& idx) {
     if (type & ReliabilityPrediction::kForwardBackward) fbList[k] = trackers[k].fbError;
   }
   const size_t quantile = size_t(n * kNccQuantile);
-  std::nth_element(nccList.begin(), nccList.begin() + quantile, nccList.end(), lessNanLast);
+  // The NaN of failed flows stay in the list and take part in the selection as
+  // plain less-than sees them (every comparison with NaN false), so the element
+  // that lands at the index can be lower than the numbers' quantile, or NaN,
+  // which then rejects nothing. The flock's tentative sets depend on this.
+  std::nth_element(nccList.begin(), nccList.begin() + quantile, nccList.end());
   const float nccThr = nccList[quantile] - kNccMargin;
   const float errThr = median(errList);
   const float fbThr = median(fbList) + kForwardBackwardMargin;

@@ -188,10 +188,12 @@ TEST_F(TentativeFixture, EachPredictorRejectsBelowItsThreshold) {
   EXPECT_THAT(tentative(4), ElementsAre(0, 1, 2, 5, 6, 7, 8, 9));
 }
 
-TEST_F(TentativeFixture, NanNeverRejectsAndStaysOutOfTheQuantile) {
-  for (int k = 0; k < 3; ++k) s.trackers[k].nccValue = kNaN;
-  // Values 0.3 ... 0.9 then three NaN: the quantile element is 0.6.
-  EXPECT_THAT(tentative(2), testing::ElementsAre(0, 1, 2, 6, 7, 8, 9));
+TEST_F(TentativeFixture, NanNeverRejectsAndTakesPartInTheQuantileAsItIs) {
+  s.trackers[4].nccValue = s.trackers[5].nccValue = kNaN;
+  // The two NaN stay where they are during the selection, which then places 0.1
+  // at index 3: only 0 falls. Had they been moved last (or left out), the
+  // element would have been 0.3 (or 0.2), and 1 and 2 would fall too.
+  EXPECT_THAT(tentative(2), testing::ElementsAre(1, 2, 3, 5, 6, 7, 8, 9));
   for (LocalTracker& t : s.trackers) t.nccValue = t.flowError = t.markovPrediction = kNaN;
   EXPECT_THAT(tentative(2 | 1 | 16), testing::ElementsAre(0, 1, 2, 3, 5, 6, 7, 8, 9));
 }

@@ -90,6 +90,24 @@ TEST_F(FoTFixture, WithoutTentativeTrackersTheRegionStays) {
   EXPECT_EQ(fot.confidence[2], 1.0);
 }
 
+// Without an estimate every local tracker records an outlier, which its Markov
+// counters then predict as 0: the flock stays put, even on frames it could
+// follow, until the structure's counters are reset.
+TEST_F(FoTFixture, FlockWithoutAnEstimateStaysPutUntilReset) {
+  for (int k = 0; k < 100; ++k) setMarkov(k, 0);
+  for (float shift : {1.f, 2.f}) {
+    cv::Mat moved = toColour(texturedFrame({160, 160}, shift, 0));
+    fot.track(moved);
+    EXPECT_TRUE(sameCorners(fot.bbox, region)) << "shift " << shift;
+    EXPECT_EQ(fot.confidence[3], 0.0);
+  }
+  fot.structure->resetPosition(fot.bbox);
+  cv::Mat moved = toColour(texturedFrame({160, 160}, 3, 0));
+  fot.track(moved);
+  expectCornersNear(fot.bbox, box(31, 30, 100, 100), 0.1f);
+  EXPECT_GT(fot.confidence[3], 0.5);
+}
+
 TEST_F(FoTFixture, GoodInlierShareStaysCappedOnceLow) {
   // Still frames: every local tracker is an inlier; 85 of them predict badly.
   struct Frame {
