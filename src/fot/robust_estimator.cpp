@@ -114,23 +114,39 @@ float length(const cv::Point2f& d) { return std::sqrt(d.x * d.x + d.y * d.y); }
 
 }  // namespace
 
+namespace {
+
+// Solves the weighted system of a linear motion model, two rows per
+// correspondence: `rows(w, x, y, row0, row1)` writes the coefficients of the
+// unknowns for the point (x, y), the right-hand sides are w * x' and w * y'.
+template <typename Rows>
+bool solveWeighted(const std::vector<int>& idx, const std::vector<cv::Point2f>& pts1,
+                   const std::vector<cv::Point2f>& pts2, const std::vector<double>& weights,
+                   int unknowns, Rows rows, cv::Mat& p) {
+  const int k = int(idx.size());
+  cv::Mat A = cv::Mat::zeros(2 * k, unknowns, CV_64F), b(2 * k, 1, CV_64F);
+  for (int j = 0; j < k; ++j) {
+    const int i = idx[j];
+    const double w = weights[i];
+    rows(w, double(pts1[i].x), double(pts1[i].y), A.ptr<double>(2 * j), A.ptr<double>(2 * j + 1));
+    b.at<double>(2 * j) = w * pts2[i].x;
+    b.at<double>(2 * j + 1) = w * pts2[i].y;
+  }
+  return solveLeastSquares(A, b, p);
+}
+
+}  // namespace
+
 std::vector<float> RobustEstimator::fitmodelLinEqT(const std::vector<int>& idx,
                                                    const std::vector<cv::Point2f>& pts1,
                                                    const std::vector<cv::Point2f>& pts2,
                                                    const std::vector<double>& weights) {
-  const int k = int(idx.size());
-  cv::Mat A = cv::Mat::zeros(2 * k, 3, CV_64F), b(2 * k, 1, CV_64F), p;
-  for (int j = 0; j < k; ++j) {
-    const int i = idx[j];
-    const double w = weights[i], x = pts1[i].x, y = pts1[i].y;
-    double* r0 = A.ptr<double>(2 * j);
-    double* r1 = A.ptr<double>(2 * j + 1);
+  cv::Mat p;
+  auto rows = [](double w, double x, double y, double* r0, double* r1) {
     r0[0] = w * x, r0[1] = w;
     r1[0] = w * y, r1[2] = w;
-    b.at<double>(2 * j) = w * pts2[i].x;
-    b.at<double>(2 * j + 1) = w * pts2[i].y;
-  }
-  if (!solveLeastSquares(A, b, p)) return failedFit();
+  };
+  if (!solveWeighted(idx, pts1, pts2, weights, 3, rows, p)) return failedFit();
   std::vector<float> m(9, 0.f);
   m[0] = m[4] = float(p.at<double>(0));
   m[2] = float(p.at<double>(1));
@@ -143,19 +159,12 @@ std::vector<float> RobustEstimator::fitmodelLinEqS(const std::vector<int>& idx,
                                                    const std::vector<cv::Point2f>& pts1,
                                                    const std::vector<cv::Point2f>& pts2,
                                                    const std::vector<double>& weights) {
-  const int k = int(idx.size());
-  cv::Mat A = cv::Mat::zeros(2 * k, 4, CV_64F), b(2 * k, 1, CV_64F), p;
-  for (int j = 0; j < k; ++j) {
-    const int i = idx[j];
-    const double w = weights[i], x = pts1[i].x, y = pts1[i].y;
-    double* r0 = A.ptr<double>(2 * j);
-    double* r1 = A.ptr<double>(2 * j + 1);
+  cv::Mat p;
+  auto rows = [](double w, double x, double y, double* r0, double* r1) {
     r0[0] = w * x, r0[1] = -w * y, r0[2] = w;
     r1[0] = w * y, r1[1] = w * x, r1[3] = w;
-    b.at<double>(2 * j) = w * pts2[i].x;
-    b.at<double>(2 * j + 1) = w * pts2[i].y;
-  }
-  if (!solveLeastSquares(A, b, p)) return failedFit();
+  };
+  if (!solveWeighted(idx, pts1, pts2, weights, 4, rows, p)) return failedFit();
   std::vector<float> m(9, 0.f);
   m[0] = m[4] = float(p.at<double>(0));
   m[1] = -float(p.at<double>(1));
@@ -170,19 +179,12 @@ std::vector<float> RobustEstimator::fitmodelLinEqA(const std::vector<int>& idx,
                                                    const std::vector<cv::Point2f>& pts1,
                                                    const std::vector<cv::Point2f>& pts2,
                                                    const std::vector<double>& weights) {
-  const int k = int(idx.size());
-  cv::Mat A = cv::Mat::zeros(2 * k, 6, CV_64F), b(2 * k, 1, CV_64F), p;
-  for (int j = 0; j < k; ++j) {
-    const int i = idx[j];
-    const double w = weights[i], x = pts1[i].x, y = pts1[i].y;
-    double* r0 = A.ptr<double>(2 * j);
-    double* r1 = A.ptr<double>(2 * j + 1);
+  cv::Mat p;
+  auto rows = [](double w, double x, double y, double* r0, double* r1) {
     r0[0] = w * x, r0[1] = w * y, r0[2] = w;
     r1[3] = w * x, r1[4] = w * y, r1[5] = w;
-    b.at<double>(2 * j) = w * pts2[i].x;
-    b.at<double>(2 * j + 1) = w * pts2[i].y;
-  }
-  if (!solveLeastSquares(A, b, p)) return failedFit();
+  };
+  if (!solveWeighted(idx, pts1, pts2, weights, 6, rows, p)) return failedFit();
   std::vector<float> m(9, 0.f);
   for (int u = 0; u < 6; ++u) m[u] = float(p.at<double>(u));
   m[8] = 1.f;
