@@ -59,6 +59,126 @@ void computeCircularGaussMask(cv::Mat& mask)
     }
 }
 
+namespace {
+
+// Widest patch sampled with the per-column tables of the upright map.
+constexpr int maxUprightPatchWidth = 128;
+
+// Where a sample at x (or y) is inside, that is 0 <= floor(x) < last: tested
+// on the float itself, so that floor is only needed (as a truncation) inside.
+inline bool insideSpan(float coordinate, float last)
+{
+    return coordinate >= 0.0f && coordinate < last;
+}
+
+// Bilinear sample at (x, y), both inside.
+inline float bilinear(const cv::Mat& image, float x, float y)
+{
+    const int x0 = int(x);
+    const int y0 = int(y);
+    const float fx = x - x0;
+    const float fy = y - y0;
+    const float* top = image.ptr<float>(y0) + x0;
+    const float* bottom = image.ptr<float>(y0 + 1) + x0;
+    return (1.0f - fy) * ((1.0f - fx) * top[0] + fx * top[1]) +
+           fy * ((1.0f - fx) * bottom[0] + fx * bottom[1]);
+}
+
+// Samples one patch row at y = rowY + m21 u, x = rowX + m11 u; true when a
+// sample fell outside.
+bool sampleRowPointwise(const cv::Mat& image, float rowX, float rowY, float m11, float m21, int halfW,
+                        int cols, float* out)
+{
+    const float lastX = float(image.cols - 1);
+    const float lastY = float(image.rows - 1);
+    bool touchedBorder = false;
+    for (int col = 0; col < cols; ++col) {
+        const int u = col - halfW;
+        const float x = rowX + m11 * u;
+        const float y = rowY + m21 * u;
+        if (insideSpan(x, lastX) && insideSpan(y, lastY)) {
+            out[col] = bilinear(image, x, y);
+        } else {
+            out[col] = 0.0f;
+            touchedBorder = true;
+        }
+    }
+    return touchedBorder;
+}
+
+// The upright map (no shear terms, centreX not zero): x depends on the
+// column only and, on rows whose y is not zero, y on the row only. The
+// horizontal blends of an image row are then shared by every patch row that
+// reads it, and each sample is the same expression as the pointwise one.
+bool interpolateUpright(const cv::Mat& image, float centreX, float centreY, float m11, float m21,
+                        float m22, cv::Mat& patch)
+{
+    const int cols = patch.cols;
+    const int halfW = cols / 2;
+    const int halfH = patch.rows / 2;
+    const float lastX = float(image.cols - 1);
+    const float lastY = float(image.rows - 1);
+
+    int x0[maxUprightPatchWidth];
+    float fx[maxUprightPatchWidth];
+    float insideX[maxUprightPatchWidth]; // 1 inside, 0 outside
+    bool touchedBorder = false;
+    for (int col = 0; col < cols; ++col) {
+        const float x = centreX + m11 * (col - halfW);
+        const bool inside = insideSpan(x, lastX);
+        x0[col] = inside ? int(x) : 0;
+        fx[col] = x - x0[col];
+        insideX[col] = inside ? 1.0f : 0.0f;
+        touchedBorder |= !inside;
+    }
+
+    // Horizontal blends of two image rows, the ones the last patch row read.
+    float blend[2][maxUprightPatchWidth];
+    int blendRow[2] = {-1, -1};
+    const auto fillBlend = [&](int slot, int imageRow) {
+        const float* in = image.ptr<float>(imageRow);
+        float* out = blend[slot];
+        for (int col = 0; col < cols; ++col)
+            out[col] = insideX[col] != 0.0f
+                           ? (1.0f - fx[col]) * in[x0[col]] + fx[col] * in[x0[col] + 1]
+                           : 0.0f;
+        blendRow[slot] = imageRow;
+    };
+
+    for (int row = 0; row < patch.rows; ++row) {
+        const int v = row - halfH;
+        float* out = patch.ptr<float>(row);
+        const float rowY = centreY + m22 * v;
+        if (rowY == 0.0f) {
+            // y = rowY + m21 u is a zero whose sign follows u: sample pointwise.
+            touchedBorder |= sampleRowPointwise(image, centreX, rowY, m11, m21, halfW, cols, out);
+            continue;
+        }
+        if (!insideSpan(rowY, lastY)) {
+            std::fill(out, out + cols, 0.0f);
+            touchedBorder = true;
+            continue;
+        }
+        const int y0 = int(rowY);
+        const float fy = rowY - y0;
+        int top = blendRow[0] == y0 ? 0 : blendRow[1] == y0 ? 1 : -1;
+        if (top < 0) {
+            top = blendRow[0] == y0 + 1 ? 1 : 0;
+            fillBlend(top, y0);
+        }
+        const int bottom = 1 - top;
+        if (blendRow[bottom] != y0 + 1)
+            fillBlend(bottom, y0 + 1);
+        const float* upper = blend[top];
+        const float* lower = blend[bottom];
+        for (int col = 0; col < cols; ++col)
+            out[col] = insideX[col] != 0.0f ? (1.0f - fy) * upper[col] + fy * lower[col] : 0.0f;
+    }
+    return touchedBorder;
+}
+
+} // namespace
+
 bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, float m12, float m21,
                  float m22, cv::Mat& patch)
 {
@@ -67,31 +187,19 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
         patch.setTo(0);
         return !patch.empty();
     }
+    if (patch.empty())
+        return false;
+    if (m12 == 0.0f && m21 == 0.0f && centreX != 0.0f && patch.cols <= maxUprightPatchWidth)
+        return interpolateUpright(image, centreX, centreY, m11, m21, m22, patch);
+
     const int halfW = patch.cols / 2;
     const int halfH = patch.rows / 2;
     bool touchedBorder = false;
     // Walk the patch's own rows and columns so that even sizes stay in bounds.
     for (int row = 0; row < patch.rows; ++row) {
         const int v = row - halfH;
-        float* out = patch.ptr<float>(row);
-        for (int col = 0; col < patch.cols; ++col) {
-            const int u = col - halfW;
-            const float x = centreX + m12 * v + m11 * u;
-            const float y = centreY + m22 * v + m21 * u;
-            const int x0 = int(std::floor(x));
-            const int y0 = int(std::floor(y));
-            if (x0 >= 0 && y0 >= 0 && x0 < image.cols - 1 && y0 < image.rows - 1) {
-                const float fx = x - x0;
-                const float fy = y - y0;
-                const float* top = image.ptr<float>(y0) + x0;
-                const float* bottom = image.ptr<float>(y0 + 1) + x0;
-                out[col] = (1.0f - fy) * ((1.0f - fx) * top[0] + fx * top[1]) +
-                           fy * ((1.0f - fx) * bottom[0] + fx * bottom[1]);
-            } else {
-                out[col] = 0.0f;
-                touchedBorder = true;
-            }
-        }
+        touchedBorder |= sampleRowPointwise(image, centreX + m12 * v, centreY + m22 * v, m11, m21,
+                                            halfW, patch.cols, patch.ptr<float>(row));
     }
     return touchedBorder;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -20,6 +22,11 @@ SIFTDescriptor::SIFTDescriptor(const SiftParams& parameters)
     , weightMask(parameters.patchSize, parameters.patchSize, CV_32F)
     , gradMagnitude(parameters.patchSize, parameters.patchSize, CV_32F)
     , gradAngle(parameters.patchSize, parameters.patchSize, CV_32F)
+    , gradientX(parameters.patchSize)
+    , gradientY(parameters.patchSize)
+    , sampleWeight(parameters.patchSize)
+    , sampleBin(parameters.patchSize)
+    , sampleFraction(parameters.patchSize)
 {
     computeCircularGaussMask(weightMask);
     precomputeBinsAndWeights();
@@ -58,6 +65,25 @@ void SIFTDescriptor::precomputeBinsAndWeights()
         binWeight[i] = wLo;
         binWeight[i + size] = wHi;
     }
+
+    // Per pixel, the (row bin, column bin) pairs lower-lower, lower-upper,
+    // upper-lower, upper-upper whose weight product is positive: a zero
+    // product never adds anything.
+    cellShares.clear();
+    cellShareStart.assign(size * size + 1, 0);
+    for (int i = 0; i < size; ++i) {
+        for (int j = 0; j < size; ++j) {
+            for (int r = 0; r < 2; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    const float weight = binWeight[i + r * size] * binWeight[j + c * size];
+                    if (weight > 0)
+                        cellShares.push_back(
+                            {binIndex[i + r * size] * par.gridSize + binIndex[j + c * size], weight});
+                }
+            }
+            cellShareStart[i * size + j + 1] = int(cellShares.size());
+        }
+    }
 }
 
 void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
@@ -71,6 +97,10 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
     photometricallyNormalize(patch, weightMask, mean, deviation);
 
     // Central differences, one-sided on the first and last row and column.
+    // The angle is the costly part: computed only where the sampling weighs
+    // it, with the same test as the sampling.
+    float* gx = gradientX.data();
+    float* gy = gradientY.data();
     for (int d = 0; d < size; ++d) {
         const float* row = patch.ptr<float>(d);
         const float* up = patch.ptr<float>(std::max(d - 1, 0));
@@ -78,15 +108,24 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
         const float* mask = weightMask.ptr<float>(d);
         float* magnitude = gradMagnitude.ptr<float>(d);
         float* angle = gradAngle.ptr<float>(d);
-        for (int j = 0; j < size; ++j) {
-            const int left = std::max(j - 1, 0);
-            const int right = std::min(j + 1, size - 1);
-            const float gx = row[right] - row[left];
-            const float gy = down[j] - up[j];
-            magnitude[j] = std::sqrt(gx * gx + gy * gy);
-            // The angle is the costly part, and outside the disc it never counts.
-            angle[j] = mask[j] > 0 ? std::atan2(gy, gx) : 0.0f;
+        const auto gradientAt = [&](int j) {
+            gx[j] = row[std::min(j + 1, size - 1)] - row[std::max(j - 1, 0)];
+            gy[j] = down[j] - up[j];
+            magnitude[j] = std::sqrt(gx[j] * gx[j] + gy[j] * gy[j]);
+        };
+        gradientAt(0);
+        int j = 1;
+        for (; j + 4 < size; j += 4) {
+            const cv::v_float32x4 x = cv::v_load(row + j + 1) - cv::v_load(row + j - 1);
+            const cv::v_float32x4 y = cv::v_load(down + j) - cv::v_load(up + j);
+            cv::v_store(gx + j, x);
+            cv::v_store(gy + j, y);
+            cv::v_store(magnitude + j, cv::v_sqrt(x * x + y * y));
         }
+        for (; j < size; ++j)
+            gradientAt(j);
+        for (j = 0; j < size; ++j)
+            angle[j] = mask[j] * magnitude[j] > 0 ? std::atan2(gy[j], gx[j]) : 0.0f;
     }
     sample();
 }
@@ -96,40 +135,60 @@ void SIFTDescriptor::samplePatch()
     // Locals, so that the writes into the histogram do not reload them.
     const int size = par.patchSize;
     const int bins = par.angleBins;
-    const int grid = par.gridSize;
-    const int* lowerBin = binIndex.data();
-    const int* upperBin = lowerBin + size;
-    const float* lowerWeight = binWeight.data();
-    const float* upperWeight = lowerWeight + size;
+    const CellShare* shares = cellShares.data();
+    const int* shareStart = cellShareStart.data();
     float* histogram = vec.data();
+    float* weight = sampleWeight.data();
+    int* lowerBin = sampleBin.data();
+    float* fraction = sampleFraction.data();
+    const cv::v_float64x2 twoPiV = cv::v_setall_f64(twoPi);
+    const cv::v_float64x2 binsV = cv::v_setall_f64(double(bins));
+    const cv::v_int32x4 binsI = cv::v_setall_s32(bins);
     for (int i = 0; i < size; ++i) {
         const float* magnitude = gradMagnitude.ptr<float>(i);
         const float* angle = gradAngle.ptr<float>(i);
         const float* mask = weightMask.ptr<float>(i);
-        const int rowBins[2] = {lowerBin[i], upperBin[i]};
-        const float rowWeights[2] = {lowerWeight[i], upperWeight[i]};
-        for (int j = 0; j < size; ++j) {
-            const float g = mask[j] * magnitude[j];
-            if (!(g > 0))
-                continue; // adds nothing
+
+        // a = (angle + 2 pi) * bins / 2 pi in double, its whole part (below 2
+        // bins for angles in [-pi, pi], folded here without a branch) and its
+        // fraction: four pixels at a time, then the rest.
+        int j = 0;
+        for (; j + 4 <= size; j += 4) {
+            const cv::v_float32x4 theta = cv::v_load(angle + j);
+            const cv::v_float32x4 a = cv::v_cvt_f32((cv::v_cvt_f64(theta) + twoPiV) * binsV / twoPiV,
+                                                    (cv::v_cvt_f64_high(theta) + twoPiV) * binsV / twoPiV);
+            const cv::v_int32x4 whole = cv::v_trunc(a);
+            cv::v_store(weight + j, cv::v_load(mask + j) * cv::v_load(magnitude + j));
+            cv::v_store(lowerBin + j, whole - (binsI & (whole >= binsI)));
+            cv::v_store(fraction + j, a - cv::v_cvt_f32(whole));
+        }
+        for (; j < size; ++j) {
+            weight[j] = mask[j] * magnitude[j];
+            if (!(weight[j] > 0))
+                continue;
             const float a = float((angle[j] + twoPi) * bins / twoPi);
             const int whole = int(a);
-            // whole is not negative: the same as whole % bins, without a division.
-            int o0 = whole;
-            while (o0 >= bins)
-                o0 -= bins;
+            lowerBin[j] = whole >= bins ? whole - bins : whole;
+            fraction[j] = a - whole;
+        }
+
+        const int* rowStart = shareStart + i * size;
+        for (j = 0; j < size; ++j) {
+            const float g = weight[j];
+            if (!(g > 0))
+                continue; // adds nothing
+            // Whole parts of 2 bins or more: the rest of the division.
+            int o0 = lowerBin[j];
+            if (o0 >= bins)
+                o0 %= bins;
             const int o1 = o0 + 1 == bins ? 0 : o0 + 1;
-            const float f = a - whole;
-            const int colBins[2] = {lowerBin[j], upperBin[j]};
-            const float colWeights[2] = {lowerWeight[j], upperWeight[j]};
-            for (int r = 0; r < 2; ++r) {
-                for (int c = 0; c < 2; ++c) {
-                    const float w = rowWeights[r] * colWeights[c] * g;
-                    if (w > 0) {
-                        float* cell = histogram + rowBins[r] * grid + colBins[c];
-                        cell[o0] += w * (1.0f - f);
-                        cell[o1] += w * f;
-                    }
+            const float f = fraction[j];
+            for (int k = rowStart[j]; k < rowStart[j + 1]; ++k) {
+                const float w = shares[k].weight * g;
+                if (w > 0) {
+                    float* cell = histogram + shares[k].offset;
+                    cell[o0] += w * (1.0f - f);
+                    cell[o1] += w * f;
                 }
             }
         }

@@ -32,9 +32,27 @@ public:
     SiftParams par;
     cv::Mat weightMask;
     cv::Mat gradMagnitude;
-    cv::Mat gradAngle; // radians in [-pi, pi]; 0 where the weight is 0
+    cv::Mat gradAngle; // radians in [-pi, pi]; 0 where weight times magnitude is 0
     // Per patch coordinate, the lower cell (first half) and the upper cell
     // (second half), already multiplied by angleBins, and their weights.
     std::vector<int> binIndex;
     std::vector<float> binWeight;
+
+    // The same tables per pixel: for pixel (i, j), entries cellShareStart[i *
+    // patchSize + j] up to the next start hold the cells it feeds (histogram
+    // offset of the cell) with the product of its row and column weights.
+    struct CellShare {
+        int offset;
+        float weight;
+    };
+    std::vector<CellShare> cellShares;
+    std::vector<int> cellShareStart;
+    // Working rows, patchSize values each: the gradient components of a patch
+    // row, and per pixel of a row its weighted magnitude, its lower angle bin
+    // (folded once) and the fraction that goes to the next bin.
+    std::vector<float> gradientX;
+    std::vector<float> gradientY;
+    std::vector<float> sampleWeight;
+    std::vector<int> sampleBin;
+    std::vector<float> sampleFraction;
 };
