@@ -32,12 +32,6 @@ cv::Mat threeChannels(cv::Mat& image) {
   return colour;
 }
 
-bool finite(const BBox& b) {
-  for (const cv::Point2f& p : {b.tl, b.tr, b.bl, b.br})
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  return true;
-}
-
 // One value per tracker in fixed notation with 4 decimals; the precision of 4
 // stays on the stream for every later line.
 template <typename T>
@@ -139,7 +133,7 @@ BBox Core::track(cv::Mat& input) {
   std::cout << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
-  if (!result.isNull() && finite(result)) lastResult = result;
+  lastResult = usableOr(result, lastResult);
   return lastResult;
 }
 

@@ -1,5 +1,7 @@
 #include "fusion/fusion_rules.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int numTrackers = 3;
@@ -84,4 +86,11 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
   fused.region = regions[best + 1];
   fused.selected = best + 1;
   return fused;
+}
+
+BBox usableOr(const BBox& result, const BBox& previous) {
+  if (result.isNull()) return previous;
+  for (const cv::Point2f& p : {result.tl, result.tr, result.bl, result.br})
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return previous;
+  return result;
 }

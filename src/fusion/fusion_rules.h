@@ -45,3 +45,7 @@ struct FusedRegion {
 FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
                               const TrackerAgreement& agreement,
                               const std::vector<double>& marginalProb);
+
+// The region to report: the fused one, unless it is null or not finite, in
+// which case the previous answer stands.
+BBox usableOr(const BBox& result, const BBox& previous);

@@ -84,4 +84,19 @@ TEST(TrackingOutput, AllWrongAndNoAgreementSelectsTheMostProbableLaterOnTies) {
   EXPECT_EQ(fuseTrackingFrame(0, regions, agreement, {0.3, 0.2, 0.3}).selected, 3);
 }
 
+TEST(TrackingOutput, NullOrUndefinedResultKeepsThePreviousAnswer) {
+  const BBox previous = box(5, 5);
+  EXPECT_EQ(usableOr(none, previous).tl, previous.tl);
+  BBox undefined = box(1, 1);
+  undefined.br.y = NAN;
+  EXPECT_EQ(usableOr(undefined, previous).br, previous.br);
+  EXPECT_EQ(usableOr(box(7, 7), previous).tl, box(7, 7).tl);
+  // All marginals undefined: the flock's region is taken, and if it is null
+  // the previous answer stands.
+  const std::vector<BBox> regions = frame(none, none, far2, far3);
+  FusedRegion fused = fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {NAN, NAN, NAN});
+  EXPECT_EQ(fused.selected, 1);
+  EXPECT_EQ(usableOr(fused.region, previous).tl, previous.tl);
+}
+
 }  // namespace

@@ -1,0 +1,75 @@
+#include "fusion/core.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "synthetic_sequence.h"
+
+namespace {
+
+class CoreOnSyntheticFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SyntheticSpec spec;
+    spec.frames = 20;
+    sequence = std::make_unique<SyntheticSequence>(spec);
+    SyntheticFrame first = sequence->frame(0);
+    const cv::Rect2f r = first.object;
+    initial = BBox{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                   {r.x + r.width, r.y + r.height}};
+    ::testing::internal::CaptureStdout();
+    core.init(first.image, initial, properties);
+  }
+  void TearDown() override { ::testing::internal::GetCapturedStdout(); }
+
+  std::unique_ptr<SyntheticSequence> sequence;
+  Properties properties;
+  Core core;
+  BBox initial;
+};
+
+TEST_F(CoreOnSyntheticFrames, InitLearnsATwentyPixelTemplateAndTheObjectColours) {
+  EXPECT_EQ(core.nccTemplate.size(), cv::Size(20, 20));
+  EXPECT_EQ(core.nccTemplate.type(), CV_8UC1);
+  EXPECT_EQ(core.objectHist.data.size(), 4096u);
+  EXPECT_EQ(core.hmm.frameCount, 0);
+}
+
+TEST_F(CoreOnSyntheticFrames, UnusableFramesReturnThePreviousRegionAndTouchNothing) {
+  cv::Mat next = sequence->frame(1).image;
+  const BBox first = core.track(next);
+  ASSERT_EQ(core.hmm.frameCount, 1);
+  cv::Mat empty, small(40, 30, CV_8UC3, cv::Scalar::all(90));
+  for (cv::Mat* frame : {&empty, &small}) {
+    const BBox again = core.track(*frame);
+    EXPECT_EQ(again.tl, first.tl);
+    EXPECT_EQ(again.br, first.br);
+    EXPECT_EQ(core.hmm.frameCount, 1);
+  }
+}
+
+TEST_F(CoreOnSyntheticFrames, GreyAndFourChannelFramesAreTracked) {
+  cv::Mat grey, bgra;
+  cv::cvtColor(sequence->frame(1).image, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(sequence->frame(2).image, bgra, cv::COLOR_BGR2BGRA);
+  for (cv::Mat* frame : {&grey, &bgra}) {
+    const BBox region = core.track(*frame);
+    EXPECT_FALSE(region.isNull());
+  }
+  EXPECT_EQ(core.hmm.frameCount, 2);
+  EXPECT_EQ(core.regions.size(), 4u);
+}
+
+TEST_F(CoreOnSyntheticFrames, FollowsTheObjectOverAFewFrames) {
+  BBox region;
+  for (int i = 1; i < 8; ++i) {
+    cv::Mat frame = sequence->frame(i).image;
+    region = core.track(frame);
+  }
+  const cv::Rect2f r = sequence->frame(7).object;
+  BBox truth{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+             {r.x + r.width, r.y + r.height}};
+  EXPECT_GT(region.overlapGeneral(truth), 0.6);
+}
+
+}  // namespace
