@@ -5,23 +5,13 @@
 // by more than 0.5.
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "bbox.h"
+#include "region_line.h"
 #include "vot.h"
 
 namespace {
-
-bool readPolygon(const std::string& line, VOTPolygon& p) {
-  std::istringstream in(line);
-  float v[8];
-  char comma;
-  for (int k = 0; k < 8; ++k)
-    if (!(in >> v[k]) || (k < 7 && !(in >> comma))) return false;
-  p = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-  return true;
-}
 
 constexpr double kAgreement = 0.5;
 
@@ -44,9 +34,9 @@ int main(int argc, char** argv) {
   int frames = 0, accepted = 0, correct = 0;
   while (std::getline(truth, gtLine)) {
     VOTPolygon gt, out;
-    if (!readPolygon(gtLine, gt)) continue;
+    if (!readRegionLine(gtLine, gt)) continue;
     ++frames;
-    if (!std::getline(output, outLine) || !readPolygon(outLine, out)) continue;
+    if (!std::getline(output, outLine) || !readRegionLine(outLine, out)) continue;
     BBox truthBox = votpolygon2bbox(gt), found = votpolygon2bbox(out);
     if (found.isNull()) continue;
     ++accepted;

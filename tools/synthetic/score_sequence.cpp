@@ -3,26 +3,12 @@
 // files, frame by frame; a frame missing from OUTPUT scores 0.
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bbox.h"
+#include "region_line.h"
 #include "vot.h"
-
-namespace {
-
-bool readPolygon(const std::string& line, VOTPolygon& p) {
-  std::istringstream in(line);
-  float v[8];
-  char comma;
-  for (int k = 0; k < 8; ++k)
-    if (!(in >> v[k]) || (k < 7 && !(in >> comma))) return false;
-  p = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -39,9 +25,9 @@ int main(int argc, char** argv) {
   double sum = 0;
   while (std::getline(truth, gtLine)) {
     VOTPolygon gt, out;
-    if (!readPolygon(gtLine, gt)) continue;
+    if (!readRegionLine(gtLine, gt)) continue;
     ++frames;
-    if (std::getline(output, outLine) && readPolygon(outLine, out)) {
+    if (std::getline(output, outLine) && readRegionLine(outLine, out)) {
       BBox a = votpolygon2bbox(gt), b = votpolygon2bbox(out);
       double ov = a.overlapGeneral(b);
       if (ov == ov) sum += ov;
