@@ -5,22 +5,9 @@
 #include <sstream>
 
 #include "bbox.h"
+#include "region_line.h"
+#include "synthetic_sequence.h"
 #include "vot.h"
-
-namespace {
-
-VOTPolygon parsePolygon(const std::string& line) {
-  std::istringstream in(line);
-  float v[8] = {};
-  char comma;
-  for (int k = 0; k < 8; ++k) {
-    in >> v[k];
-    if (k < 7) in >> comma;
-  }
-  return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-}
-
-}  // namespace
 
 void prepareSequence(const ExchangeFolder& dir, const std::string& sequence, int frames) {
   std::ifstream truth(sequence + "/groundtruth.txt");
@@ -36,13 +23,27 @@ void prepareSequence(const ExchangeFolder& dir, const std::string& sequence, int
   dir.write("images.txt", list.str());
 }
 
+std::string prepareSyntheticSequence(const ExchangeFolder& dir, int frames, int occlusionStart,
+                                     int occlusionLength) {
+  SyntheticSpec spec;
+  spec.frames = frames;
+  spec.occlusionStart = occlusionStart;
+  spec.occlusionLength = occlusionLength;
+  const std::string sequence = dir.file("sequence");
+  if (!SyntheticSequence(spec).write(sequence)) return "";
+  prepareSequence(dir, sequence, frames);
+  return sequence;
+}
+
 double meanOverlap(const std::string& groundTruth, const std::vector<std::string>& output) {
   std::ifstream truth(groundTruth);
   std::string line;
   double sum = 0;
   size_t n = 0;
   for (; n < output.size() && std::getline(truth, line); ++n) {
-    VOTPolygon a = parsePolygon(line), b = parsePolygon(output[n]);
+    VOTPolygon a, b;  // a line that does not read stays the null region
+    readRegionLine(line, a);
+    readRegionLine(output[n], b);
     BBox ga = votpolygon2bbox(a), gb = votpolygon2bbox(b);
     double ov = ga.overlapGeneral(gb);
     if (ov == ov) sum += ov;

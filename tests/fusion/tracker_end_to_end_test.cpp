@@ -5,21 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
-#include "synthetic_sequence.h"
 
 namespace {
 
 const std::string tracker = TRACKER_BINARY;
 
 TEST(TrackerEndToEnd, FollowsTheSyntheticObjectThroughScaleChangeAndOcclusion) {
-  SyntheticSpec spec;
-  spec.frames = 60;
-  spec.occlusionStart = 30;
-  spec.occlusionLength = 4;
   ExchangeFolder dir;
-  const std::string sequence = dir.file("sequence");
-  ASSERT_TRUE(SyntheticSequence(spec).write(sequence));
-  prepareSequence(dir, sequence, spec.frames);
+  const std::string sequence = prepareSyntheticSequence(dir, 60, 30, 4);
+  ASSERT_FALSE(sequence.empty());
   std::string err = runIn(dir, tracker);
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   auto lines = dir.outputLines();

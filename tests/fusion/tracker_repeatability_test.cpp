@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
-#include "synthetic_sequence.h"
 
 namespace {
 
 TEST(TrackerRepeatability, TwoRunsGiveIdenticalOutputAndLog) {
-  SyntheticSpec spec;
-  spec.frames = 10;
-  spec.occlusionStart = 5;
-  spec.occlusionLength = 2;
   ExchangeFolder dir;
-  const std::string sequence = dir.file("sequence");
-  ASSERT_TRUE(SyntheticSequence(spec).write(sequence));
-  prepareSequence(dir, sequence, spec.frames);
+  ASSERT_FALSE(prepareSyntheticSequence(dir, 10, 5, 2).empty());
 
   std::string err = runIn(dir, TRACKER_BINARY);
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
