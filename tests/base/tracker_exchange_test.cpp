@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
+#include "frames.h"
 
 namespace {
 

@@ -7,19 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "fot/median.h"
+#include "regions.h"
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-BBox box(float x, float y, float w, float h) {
-  BBox b;
-  b.tl = {x, y};
-  b.tr = {x + w, y};
-  b.bl = {x, y + h};
-  b.br = {x + w, y + h};
-  return b;
-}
 
 std::vector<int> indicesOf(CellStructure& s, const std::vector<LocalTracker*>& list) {
   std::vector<int> out;

@@ -4,18 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "textured_frame.h"
+#include "frames.h"
+#include "regions.h"
 
 namespace {
-
-BBox box(float x, float y, float w, float h) {
-  BBox b;
-  b.tl = {x, y};
-  b.tr = {x + w, y};
-  b.bl = {x, y + h};
-  b.br = {x + w, y + h};
-  return b;
-}
 
 void expectCornersNear(const BBox& a, const BBox& b, float tol) {
   const cv::Point2f pa[4] = {a.tl, a.tr, a.bl, a.br}, pb[4] = {b.tl, b.tr, b.bl, b.br};
@@ -42,7 +34,7 @@ class FoTFixture : public testing::Test {
   }
   Properties p;
   BBox region = box(30, 30, 100, 100);
-  cv::Mat first = toColour(texturedFrame({160, 160}));
+  cv::Mat first = toColour(greyTexture({160, 160}));
   FoTTracker fot;
 };
 
@@ -65,7 +57,7 @@ TEST_F(FoTFixture, StillFrameKeepsTheRegionWithHighConfidence) {
 
 TEST_F(FoTFixture, BothEstimatorsFollowATranslation) {
   const cv::Point2f motion(3, -2);
-  const cv::Mat moved = toColour(texturedFrame({160, 160}, motion.x, motion.y));
+  const cv::Mat moved = toColour(greyTexture({160, 160}, motion.x, motion.y));
   for (bool useRansac : {true, false}) {
     FoTTracker tracker;
     tracker.initTracker(first, region, p);
@@ -82,7 +74,7 @@ TEST_F(FoTFixture, BothEstimatorsFollowATranslation) {
 
 TEST_F(FoTFixture, WithoutTentativeTrackersTheRegionStays) {
   for (int k = 0; k < 100; ++k) setMarkov(k, 0);
-  cv::Mat moved = toColour(texturedFrame({160, 160}, 2, 2));
+  cv::Mat moved = toColour(greyTexture({160, 160}, 2, 2));
   fot.track(moved);
   EXPECT_TRUE(sameCorners(fot.bbox, region));
   EXPECT_EQ(fot.confidence[1], 0.0);
@@ -96,13 +88,13 @@ TEST_F(FoTFixture, WithoutTentativeTrackersTheRegionStays) {
 TEST_F(FoTFixture, FlockWithoutAnEstimateStaysPutUntilReset) {
   for (int k = 0; k < 100; ++k) setMarkov(k, 0);
   for (float shift : {1.f, 2.f}) {
-    cv::Mat moved = toColour(texturedFrame({160, 160}, shift, 0));
+    cv::Mat moved = toColour(greyTexture({160, 160}, shift, 0));
     fot.track(moved);
     EXPECT_TRUE(sameCorners(fot.bbox, region)) << "shift " << shift;
     EXPECT_EQ(fot.confidence[3], 0.0);
   }
   fot.structure->resetPosition(fot.bbox);
-  cv::Mat moved = toColour(texturedFrame({160, 160}, 3, 0));
+  cv::Mat moved = toColour(greyTexture({160, 160}, 3, 0));
   fot.track(moved);
   expectCornersNear(fot.bbox, box(31, 30, 100, 100), 0.1f);
   EXPECT_GT(fot.confidence[3], 0.5);
@@ -123,8 +115,8 @@ TEST_F(FoTFixture, GoodInlierShareStaysCappedOnceLow) {
 }
 
 TEST_F(FoTFixture, GreyFramesAreTrackedAsTheyAre) {
-  cv::Mat grey = texturedFrame({160, 160});
-  cv::Mat movedGrey = texturedFrame({160, 160}, 1.5f, 1);
+  cv::Mat grey = greyTexture({160, 160});
+  cv::Mat movedGrey = greyTexture({160, 160}, 1.5f, 1);
   cv::Mat movedColour = toColour(movedGrey);
   FoTTracker fromGrey;
   fromGrey.initTracker(grey, region, p);
@@ -144,7 +136,7 @@ TEST(FoTTracker, FirstChannelWeighsAsRed) {
 
 TEST(FoTTracker, TrackingBeforeInitialisationChangesNothing) {
   FoTTracker fot;
-  cv::Mat frame = texturedFrame({50, 50});
+  cv::Mat frame = greyTexture({50, 50});
   fot.track(frame);
   EXPECT_TRUE(fot.bbox.isNull());
   EXPECT_TRUE(fot.confidence.empty());
@@ -154,7 +146,7 @@ TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsers) {
   // Noise makes the RANSAC samples matter for the exact result.
   std::vector<cv::Mat> frames;
   for (int i = 1; i <= 3; ++i) {
-    cv::Mat f = texturedFrame({160, 160}, 1.3f * i, -0.7f * i);
+    cv::Mat f = greyTexture({160, 160}, 1.3f * i, -0.7f * i);
     cv::Mat noise(f.size(), CV_8U);
     cv::RNG(i).fill(noise, cv::RNG::UNIFORM, 0, 24);
     frames.push_back(toColour(f + noise));
@@ -176,7 +168,7 @@ TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsers) {
 }
 
 TEST_F(FoTFixture, ReinitialisationStartsAFreshFlock) {
-  cv::Mat moved = toColour(texturedFrame({160, 160}, 2, 0));
+  cv::Mat moved = toColour(greyTexture({160, 160}, 2, 0));
   fot.track(moved);
   BBox small = box(40, 40, 50, 25);
   fot.initTracker(first, small, p);

@@ -5,18 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "fot/cell_structure.h"
-#include "textured_frame.h"
+#include "frames.h"
+#include "regions.h"
 
 namespace {
-
-BBox box(float x, float y, float w, float h) {
-  BBox b;
-  b.tl = {x, y};
-  b.tr = {x + w, y};
-  b.bl = {x, y + h};
-  b.br = {x + w, y + h};
-  return b;
-}
 
 // A 3 x 3 flock on a 60 x 60 region of a textured frame.
 class PredictionFixture : public testing::Test {
@@ -36,7 +28,7 @@ class PredictionFixture : public testing::Test {
   }
   Properties p;
   CellStructure s;
-  cv::Mat frame = texturedFrame({100, 100});
+  cv::Mat frame = greyTexture({100, 100});
 };
 
 TEST_F(PredictionFixture, FailedFlowHasNoNccOrForwardBackwardError) {

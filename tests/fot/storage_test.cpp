@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fot/fot_tracker.h"
-#include "textured_frame.h"
+#include "frames.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class StorageFixture : public testing::Test {
   }
   Properties p;
   BBox region;
-  cv::Mat frame = texturedFrame({90, 90});
+  cv::Mat frame = greyTexture({90, 90});
   FoTTracker fot;
 };
 
@@ -63,7 +63,7 @@ TEST_F(StorageFixture, InitialisationRecordsOnlyTheReseededTrackers) {
 TEST_F(StorageFixture, EachFrameAppendsOneEntryPerKey) {
   Storage::recording = true;
   initFlock();
-  cv::Mat moved = texturedFrame({90, 90}, 1, 0);
+  cv::Mat moved = greyTexture({90, 90}, 1, 0);
   fot.track(moved);
 
   EXPECT_EQ(Storage::val_intvec["resetedKLT"].size(), 2u);

@@ -6,32 +6,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "frames.h"
+#include "regions.h"
+
 namespace {
 
-// A blurred random texture: structure at several scales, fixed seed.
-cv::Mat texture(cv::Size size, unsigned seed = 7) {
-  cv::Mat noise(size, CV_8UC3);
-  cv::RNG rng(seed);
-  rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
-  cv::Mat blurred;
-  cv::GaussianBlur(noise, blurred, cv::Size(0, 0), 2.0);
-  cv::normalize(blurred, blurred, 0, 255, cv::NORM_MINMAX);
-  return blurred;
-}
-
+// Whole-pixel motion, so that the expected peaks are exact.
 cv::Mat translated(const cv::Mat& frame, int dx, int dy) {
-  cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy), out;
-  cv::warpAffine(frame, out, shift, frame.size(), cv::INTER_NEAREST, cv::BORDER_REFLECT);
-  return out;
-}
-
-BBox box(float x, float y, float w, float h) {
-  BBox b;
-  b.tl = {x, y};
-  b.tr = {x + w, y};
-  b.bl = {x, y + h};
-  b.br = {x + w, y + h};
-  return b;
+  return shifted(frame, float(dx), float(dy), cv::INTER_NEAREST);
 }
 
 void expectBox(const BBox& actual, const BBox& expected) {
@@ -54,7 +36,7 @@ bool sameModel(const KCF_Tracker& a, const KCF_Tracker& b) {
 
 class KcfTracker : public testing::Test {
  protected:
-  cv::Mat frame = texture(cv::Size(320, 240));
+  cv::Mat frame = blurredTexture(cv::Size(320, 240), CV_8UC3);
   KCF_Tracker kcf;
 };
 
@@ -160,7 +142,7 @@ TEST_F(KcfTracker, ThinDownscaledRegionGivesFiniteResults) {
   // After halving, one side spans a window of 6 pixels: a single cell.
   const cv::Size sizes[] = {{5, 2100}, {2100, 5}};
   for (const cv::Size& s : sizes) {
-    cv::Mat tall = texture(cv::Size(s.width + 60, s.height + 60), 3);
+    cv::Mat tall = blurredTexture(cv::Size(s.width + 60, s.height + 60), CV_8UC3, 3);
     KCF_Tracker tracker;
     initLog(tracker, tall, box(30, 30, float(s.width), float(s.height)));
     ASSERT_TRUE(tracker.p_half_scale);

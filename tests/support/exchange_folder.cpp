@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 namespace fs = std::filesystem;
 
@@ -43,16 +42,6 @@ std::vector<std::string> ExchangeFolder::outputLines() const {
   std::istringstream in(read("output.txt"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-cv::Mat texturedFrame(int width, int height, int channels, unsigned seed) {
-  cv::RNG rng(seed);
-  cv::Mat coarse(height / 4 + 1, width / 4 + 1, CV_8UC3), frame;
-  rng.fill(coarse, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
-  cv::resize(coarse, frame, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-  if (channels == 1) cv::cvtColor(frame, frame, cv::COLOR_BGR2GRAY);
-  if (channels == 4) cv::cvtColor(frame, frame, cv::COLOR_BGR2BGRA);
-  return frame;
 }
 
 std::string runIn(const ExchangeFolder& folder, const std::string& command) {

@@ -25,8 +25,5 @@ class ExchangeFolder {
   std::string path_;
 };
 
-// A deterministic textured colour frame.
-cv::Mat texturedFrame(int width, int height, int channels = 3, unsigned seed = 7);
-
 // Runs `command` in `folder`; returns its standard error.
 std::string runIn(const ExchangeFolder& folder, const std::string& command);
