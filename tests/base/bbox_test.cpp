@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "regions.h"
 
-BBox rect(float x0, float y0, float x1, float y1) {
-  return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-}
+namespace {
 
 // The 45-degree square with corners (50,0), (100,50), (50,100), (0,50).
 BBox diamond() { return BBox{{50, 0}, {100, 50}, {0, 50}, {50, 100}}; }

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "regions.h"
+
 namespace {
 
 const cv::Vec3b kObject(20, 40, 220), kBackground(200, 160, 30), kOther(90, 200, 90);
-
-BBox rect(float x1, float y1, float x2, float y2) {
-  return BBox{{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
-}
 
 cv::Mat plainFrame(int size, cv::Vec3b colour = kBackground) {
   return cv::Mat(size, size, CV_8UC3, cv::Scalar(colour[0], colour[1], colour[2]));
@@ -20,6 +18,19 @@ cv::Mat plainFrame(int size, cv::Vec3b colour = kBackground) {
 // Paints the inclusive rectangle (x1, y1)-(x2, y2).
 void paint(cv::Mat& frame, int x1, int y1, int x2, int y2, cv::Vec3b colour) {
   frame(cv::Rect(x1, y1, x2 - x1 + 1, y2 - y1 + 1)).setTo(cv::Scalar(colour[0], colour[1], colour[2]));
+}
+
+// A 60 x 60 background frame with the object square (20, 20)-(40, 40).
+cv::Mat squareFrame() {
+  cv::Mat frame = plainFrame(60);
+  paint(frame, 20, 20, 40, 40, kObject);
+  return frame;
+}
+
+ColorTracker startedOn(cv::Mat& frame, BBox region) {
+  ColorTracker t;
+  t.init(frame, region);
+  return t;
 }
 
 double valueOf(Histogram& h, cv::Vec3b c) { return h.getValue(c[0], c[1], c[2]); }
@@ -35,9 +46,7 @@ TEST(ColorTrackerHistograms, ForegroundWeightsFollowTheEllipticKernel) {
   cv::Mat frame(3, 3, CV_8UC3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) frame.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(16 * (3 * y + x)), 0, 0);
-  ColorTracker t;
-  BBox whole = rect(0, 0, 2, 2);
-  t.init(frame, whole);
+  ColorTracker t = startedOn(frame, rect(0, 0, 2, 2));
 
   Histogram& h = t.fgModel;
   const double centre = valueOf(h, frame.at<cv::Vec3b>(1, 1));
@@ -49,9 +58,7 @@ TEST(ColorTrackerHistograms, ForegroundWeightsFollowTheEllipticKernel) {
 
 TEST(ColorTrackerHistograms, RectangleWithoutAreaLeavesTheHistogramAlone) {
   cv::Mat frame = plainFrame(20);
-  ColorTracker t;
-  BBox region = rect(5, 5, 15, 15);
-  t.init(frame, region);
+  ColorTracker t = startedOn(frame, rect(5, 5, 15, 15));
   const int degenerate[][4] = {{5, 5, 5, 15}, {5, 5, 15, 5}, {7, 7, 7, 7}, {15, 5, 5, 15}};
   for (const auto& r : degenerate) {
     Histogram h = t.fgModel;
@@ -74,9 +81,7 @@ TEST(ColorTrackerHistograms, BackgroundIsTheRingOfTwiceTheSizeClippedToTheFrame)
     cv::Mat frame = plainFrame(40, kOther);
     paint(frame, c.rx1, c.ry1, c.rx2, c.ry2, kBackground);
     paint(frame, c.x1, c.y1, c.x2, c.y2, kObject);
-    ColorTracker t;
-    BBox region = rect(0, 0, 39, 39);
-    t.init(frame, region);
+    ColorTracker t = startedOn(frame, rect(0, 0, 39, 39));
     Histogram ring(16, 256);
     t.extractBackgroundHistogram(c.x1, c.y1, c.x2, c.y2, ring);
     EXPECT_DOUBLE_EQ(valueOf(ring, kBackground), 1.0) << c.name;
@@ -88,8 +93,7 @@ TEST(ColorTrackerHistograms, BackgroundIsTheRingOfTwiceTheSizeClippedToTheFrame)
 class StillTarget : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = plainFrame(60);
-    paint(frame, 20, 20, 40, 40, kObject);
+    frame = squareFrame();
     paint(frame, 11, 28, 13, 32, kObject);
     paint(frame, 47, 28, 49, 32, kObject);
     BBox region = rect(20, 20, 40, 40);
@@ -162,8 +166,7 @@ TEST_F(StillTarget, RepositioningRelearnsWhatItIsAskedTo) {
 }
 
 TEST(ColorTracker, RotatedInitialRegionIsLearntOverItsShrunkBox) {
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
+  cv::Mat frame = squareFrame();
   BBox diamond{{30, 15}, {45, 30}, {15, 30}, {30, 45}};
   BBox expected = diamond;
   expected.convertToAxisAlignBBox(true);
@@ -184,9 +187,7 @@ TEST(ColorTracker, RotatedInitialRegionIsLearntOverItsShrunkBox) {
 TEST(ColorTracker, EmptyFirstWindowWidensTheSearch) {
   cv::Mat frame = plainFrame(80);
   paint(frame, 40, 40, 49, 49, kObject);
-  ColorTracker t;
-  BBox onObject = rect(40, 40, 49, 49);
-  t.init(frame, onObject);
+  ColorTracker t = startedOn(frame, rect(40, 40, 49, 49));
   // The first window (half size plus 5) around (24.5, 44.5) ends at column 34.
   t.track(frame, 20, 40, 29, 49);
   const cv::Point2f centre = (t.currentRegion.tl + t.currentRegion.br) * 0.5f;
@@ -209,9 +210,7 @@ cv::Mat movingObjectFrame(int index, cv::Rect* object) {
 TEST(ColorTracker, FollowsAMovingGrowingObject) {
   cv::Rect object;
   cv::Mat first = movingObjectFrame(0, &object);
-  ColorTracker t;
-  BBox region = rect(object.x, object.y, object.br().x - 1, object.br().y - 1);
-  t.init(first, region);
+  ColorTracker t = startedOn(first, rect(object.x, object.y, object.br().x - 1, object.br().y - 1));
   const float firstWidth = t.currentRegion.br.x - t.currentRegion.tl.x;
   for (int i = 1; i <= 10; ++i) {
     cv::Mat frame = movingObjectFrame(i, &object);
@@ -240,12 +239,9 @@ TEST(ColorTracker, DegenerateRegionsGiveDefinedResults) {
       {"inverted", 40, 40, 20, 20},
       {"huge", -1e7, -1e7, 1e7, 1e7},
   };
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
+  cv::Mat frame = squareFrame();
   for (const Case& c : cases) {
-    ColorTracker t;
-    BBox region = rect(20, 20, 40, 40);
-    t.init(frame, region);
+    ColorTracker t = startedOn(frame, rect(20, 20, 40, 40));
     t.track(frame, c.x1, c.y1, c.x2, c.y2);
     EXPECT_TRUE(finite(t.currentRegion)) << c.name;
     EXPECT_GE(t.confidence, 0.0) << c.name;
@@ -257,11 +253,8 @@ TEST(ColorTracker, DegenerateRegionsGiveDefinedResults) {
 }
 
 TEST(ColorTracker, ZeroWidthRegionMovesWithoutGainingWidth) {
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
-  ColorTracker t;
-  BBox region = rect(20, 20, 40, 40);
-  t.init(frame, region);
+  cv::Mat frame = squareFrame();
+  ColorTracker t = startedOn(frame, rect(20, 20, 40, 40));
   t.track(frame, 30, 24, 30, 44);
   const BBox& r = t.currentRegion;
   EXPECT_EQ(r.br.x - r.tl.x, 0.0f);
@@ -272,11 +265,8 @@ TEST(ColorTracker, ZeroWidthRegionMovesWithoutGainingWidth) {
 }
 
 TEST(ColorTracker, RegionWithNoPixelInTheFrameHasNoConfidenceAndTeachesNothing) {
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
-  ColorTracker t;
-  BBox region = rect(20, 20, 40, 40);
-  t.init(frame, region);
+  cv::Mat frame = squareFrame();
+  ColorTracker t = startedOn(frame, rect(20, 20, 40, 40));
   const Histogram foreground = t.fgModel, background = t.bgModel;
   t.track(frame, 200, 200, 220, 220);
   EXPECT_EQ(t.confidence, 0.0);
@@ -285,11 +275,8 @@ TEST(ColorTracker, RegionWithNoPixelInTheFrameHasNoConfidenceAndTeachesNothing) 
 }
 
 TEST(ColorTracker, ModelNeverLearntIsTakenFromTheFirstRepositioning) {
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
-  ColorTracker t;
-  BBox sliver = rect(30, 20, 30.5f, 40);  // no whole column
-  t.init(frame, sliver);
+  cv::Mat frame = squareFrame();
+  ColorTracker t = startedOn(frame, rect(30, 20, 30.5f, 40));  // no whole column
   ASSERT_TRUE(t.fgModel.data.empty());
 
   BBox region = rect(20, 20, 40, 40);
@@ -301,11 +288,8 @@ TEST(ColorTracker, ModelNeverLearntIsTakenFromTheFirstRepositioning) {
 }
 
 TEST(ColorTracker, FramesOfAnotherSizeOrTypeLeaveThePlanes) {
-  cv::Mat frame = plainFrame(60);
-  paint(frame, 20, 20, 40, 40, kObject);
-  ColorTracker t;
-  BBox region = rect(20, 20, 40, 40);
-  t.init(frame, region);
+  cv::Mat frame = squareFrame();
+  ColorTracker t = startedOn(frame, rect(20, 20, 40, 40));
   const cv::Mat before = t.plane3.clone();
   cv::Mat bigger = plainFrame(80, kOther), grey(60, 60, CV_8UC1, cv::Scalar(7));
   for (cv::Mat* other : {&bigger, &grey}) {

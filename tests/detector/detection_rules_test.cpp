@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "regions.h"
 
-BBox rect(float x0, float y0, float x1, float y1) {
-  return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-}
+namespace {
 
 // A 40 x 60 region whose left side, followed downwards, leans `degrees` to
 // the right of the vertical.

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "regions.h"
 
-BBox rect(float x0, float y0, float x1, float y1) {
-  return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-}
+namespace {
 
 // Smooth random blobs: rich in corners and blobs at several scales.
 cv::Mat blobTexture(cv::Size size, int seed, cv::Scalar low, cv::Scalar high) {

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "regions.h"
 
-BBox rect(float x0, float y0, float x1, float y1) {
-  return BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-}
+namespace {
 
 // A red 40 x 40 square at (40, 30) on a green 120 x 100 frame.
 cv::Mat redSquareOnGreen() {
