@@ -16,10 +16,18 @@ class PropertiesFile : public ::testing::Test {
     paths.push_back(path);
     return path;
   }
+  // Loads `path`; what loading printed lands in `log`.
+  Properties load(const std::string& path) {
+    ::testing::internal::CaptureStdout();
+    Properties p(path);
+    log = ::testing::internal::GetCapturedStdout();
+    return p;
+  }
   void TearDown() override {
     for (const auto& p : paths) std::remove(p.c_str());
   }
   std::vector<std::string> paths;
+  std::string log;
 };
 
 int countLines(const std::string& text, const std::string& needle) {
@@ -37,17 +45,15 @@ TEST_F(PropertiesFile, YamlValuesOverrideDefaultsWithFileConversions) {
                            "fot_klt_eps: \"text\"\n"
                            "fot_nhThr: 5\n"
                            "hmm_learningWin: 42\n");
-  ::testing::internal::CaptureStdout();
-  Properties p(path);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  Properties p = load(path);
   EXPECT_EQ(p.fot_klt_winSize, 3);
   EXPECT_EQ(p.fot_klt_maxLevel, 2147483647);
   EXPECT_EQ(p.fot_klt_eps, 1e300);
   EXPECT_EQ(p.fot_nhThr, 5.0);
   EXPECT_EQ(p.hmm_learningWin, 42);
   EXPECT_EQ(p.fot_predictorType, 22);
-  EXPECT_EQ(countLines(out, "not specified in file."), 17 - 5);
-  EXPECT_NE(out.find("Parameter \"fot_klt_count\" not specified in file.\n"), std::string::npos);
+  EXPECT_EQ(countLines(log, "not specified in file."), 17 - 5);
+  EXPECT_NE(log.find("Parameter \"fot_klt_count\" not specified in file.\n"), std::string::npos);
 }
 
 TEST_F(PropertiesFile, XmlIsReadToo) {
@@ -56,9 +62,7 @@ TEST_F(PropertiesFile, XmlIsReadToo) {
                            "<fot_numberOfLocalTrackers>64</fot_numberOfLocalTrackers>\n"
                            "<fot_ransac_prob>0.5</fot_ransac_prob>\n"
                            "</opencv_storage>\n");
-  ::testing::internal::CaptureStdout();
-  Properties p(path);
-  ::testing::internal::GetCapturedStdout();
+  Properties p = load(path);
   EXPECT_EQ(p.fot_numberOfLocalTrackers, 64);
   EXPECT_EQ(p.fot_ransac_prob, 0.5);
 }
@@ -70,25 +74,21 @@ TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
   const std::string expectedEnd = "Parameter \"hmm_baumWelshNumIter\" not specified in file.\n";
   for (const std::string& path :
        {write("empty.yml", "%YAML:1.0\n"), ::testing::TempDir() + "does-not-exist.yml"}) {
-    ::testing::internal::CaptureStdout();
-    Properties p(path);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(countLines(out, "not specified in file."), 17) << path;
-    EXPECT_EQ(out.rfind(expectedStart, 0), 0u) << path;
-    EXPECT_EQ(out.substr(out.size() - expectedEnd.size()), expectedEnd) << path;
+    Properties p = load(path);
+    EXPECT_EQ(countLines(log, "not specified in file."), 17) << path;
+    EXPECT_EQ(log.rfind(expectedStart, 0), 0u) << path;
+    EXPECT_EQ(log.substr(log.size() - expectedEnd.size()), expectedEnd) << path;
     EXPECT_EQ(p.fot_klt_eps, 0.03);
   }
 }
 
 TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
   std::string path = write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
-  ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  Properties p(path);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  Properties p = load(path);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(p.fot_klt_winSize, 9);
-  EXPECT_EQ(countLines(out, "not specified in file."), 17);
+  EXPECT_EQ(countLines(log, "not specified in file."), 17);
   EXPECT_NE(err.find(path), std::string::npos);
 }
 
