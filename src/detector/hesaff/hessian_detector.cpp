@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -112,9 +114,21 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
     const int cols = responseCurrent.cols;
     const int rowEnd = std::min(rows - par.border, rows - radius - 1);
     const int colEnd = std::min(cols - par.border, cols - radius - 1);
+    const int colStart = std::max(radius + 1, par.border);
+    const cv::v_float32x4 positive = cv::v_setall_f32(positiveLimit);
+    const cv::v_float32x4 negative = cv::v_setall_f32(negativeLimit);
     for (int r = std::max(radius + 1, par.border); r < rowEnd; ++r) {
         const float* row = responseCurrent.ptr<float>(r);
-        for (int c = std::max(radius + 1, par.border); c < colEnd; ++c) {
+        for (int c = colStart; c < colEnd; ++c) {
+            // Most responses pass neither limit: skip them four at a time.
+            while (c + 4 <= colEnd) {
+                const cv::v_float32x4 v = cv::v_load(row + c);
+                if (cv::v_check_any((v > positive) | (v < negative)))
+                    break;
+                c += 4;
+            }
+            if (c >= colEnd)
+                break;
             const float v = row[c];
             // Threshold first, then this level, then its neighbours: fails fast.
             if (v > positiveLimit) {

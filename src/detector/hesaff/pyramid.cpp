@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 void solveLinear3x3(float* A, float* b)
@@ -171,7 +172,16 @@ bool interpolateUpright(const cv::Mat& image, float centreX, float centreY, floa
             fillBlend(bottom, y0 + 1);
         const float* upper = blend[top];
         const float* lower = blend[bottom];
-        for (int col = 0; col < cols; ++col)
+        const cv::v_float32x4 upperShare = cv::v_setall_f32(1.0f - fy);
+        const cv::v_float32x4 lowerShare = cv::v_setall_f32(fy);
+        const cv::v_float32x4 zero = cv::v_setzero_f32();
+        int col = 0;
+        for (; col + 4 <= cols; col += 4) {
+            const cv::v_float32x4 sample =
+                upperShare * cv::v_load(upper + col) + lowerShare * cv::v_load(lower + col);
+            cv::v_store(out + col, cv::v_select(cv::v_load(insideX + col) != zero, sample, zero));
+        }
+        for (; col < cols; ++col)
             out[col] = insideX[col] != 0.0f ? (1.0f - fy) * upper[col] + fy * lower[col] : 0.0f;
     }
     return touchedBorder;

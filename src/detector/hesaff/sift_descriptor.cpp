@@ -183,13 +183,15 @@ void SIFTDescriptor::samplePatch()
                 o0 %= bins;
             const int o1 = o0 + 1 == bins ? 0 : o0 + 1;
             const float f = fraction[j];
+            const float rest = 1.0f - f;
+            float* lower = histogram + o0;
+            float* upper = histogram + o1;
+            // A share weight times g that underflows to zero adds +0 to a
+            // value that is never -0: the same as skipping it.
             for (int k = rowStart[j]; k < rowStart[j + 1]; ++k) {
                 const float w = shares[k].weight * g;
-                if (w > 0) {
-                    float* cell = histogram + shares[k].offset;
-                    cell[o0] += w * (1.0f - f);
-                    cell[o1] += w * f;
-                }
+                lower[shares[k].offset] += w * rest;
+                upper[shares[k].offset] += w * f;
             }
         }
     }
