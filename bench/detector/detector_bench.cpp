@@ -3,7 +3,6 @@
 // frame of the same sequence (a real one when present, else a random texture).
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/detector.h"
+#include "silenced_output.h"
 
 namespace {
 
@@ -18,16 +18,6 @@ struct Clip {
   const char* sequence;
   cv::Size size;
   cv::Rect object;  // where the synthetic texture puts its object
-};
-
-// Keeps the detector's log lines out of the benchmark's report.
-class SilentOutput {
- public:
-  SilentOutput() : previous(std::cout.rdbuf(nullptr)) {}
-  ~SilentOutput() { std::cout.rdbuf(previous); }
-
- private:
-  std::streambuf* previous;
 };
 
 cv::Mat texture(cv::Size size, uint64 seed) {
@@ -72,7 +62,7 @@ void frameOfTheDetector(benchmark::State& state, const Clip& clip) {
   cv::Mat first, second;
   BBox region;
   loadClip(clip, first, second, region);
-  SilentOutput silent;
+  SilencedOutput silent;
   Detector detector;
   detector.init(first, region, 5.0);
   int accepted = 0;

@@ -3,31 +3,14 @@
 
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "../../tests/hmm/scripted_run.h"
 #include "hmm/hmm.h"
+#include "silenced_output.h"
 
 namespace {
-
-// The model logs every step; the benchmarks time the formatting but drop the text.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-class SilencedOutput {
- public:
-  SilencedOutput() : saved(std::cout.rdbuf(&sink)) {}
-  ~SilencedOutput() { std::cout.rdbuf(saved); }
-
- private:
-  NullBuffer sink;
-  std::streambuf* saved;
-};
 
 const std::vector<int> variedGaps{3, 12, 40, 299, 300, 301, 8, 350, 150, 160, 9, 10, 600, 80, 290, 11, 305, 7};
 

@@ -1,9 +1,8 @@
-#include <iostream>
-
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
 #include "kcf/kcf.h"
+#include "silenced_output.h"
 
 namespace {
 
@@ -20,10 +19,10 @@ void BM_KcfTrack(benchmark::State& state) {
   region.bl = {320 - w / 2, 240 + h / 2};
   region.br = {320 + w / 2, 240 + h / 2};
   KCF_Tracker kcf;
-  // init logs to standard output; keep the benchmark's report clean.
-  std::streambuf* out = std::cout.rdbuf(nullptr);
-  kcf.init(frame, region);
-  std::cout.rdbuf(out);
+  {
+    SilencedOutput silent;  // init logs to standard output
+    kcf.init(frame, region);
+  }
   for (auto _ : state) kcf.track(frame);
 }
 BENCHMARK(BM_KcfTrack)->Args({40, 30})->Args({120, 100})->Unit(benchmark::kMillisecond);

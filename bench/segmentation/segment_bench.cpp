@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -7,22 +5,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "segmentation/segment.h"
+#include "sequence_frames.h"
 
 namespace {
 
 // The first frame of the first real sequence by name, else a synthetic colour
 // texture.
 cv::Mat benchmarkFrame() {
-  std::error_code error;
-  std::vector<std::filesystem::path> sequences;
-  for (const auto& entry : std::filesystem::directory_iterator(TRACKER_SEQUENCES_DIR, error)) {
-    sequences.push_back(entry.path());
-  }
-  std::sort(sequences.begin(), sequences.end());
-  for (const std::filesystem::path& sequence : sequences) {
-    const cv::Mat frame = cv::imread((sequence / "color" / "00000001.jpg").string(), cv::IMREAD_COLOR);
-    if (!frame.empty()) return frame;
-  }
+  const cv::Mat real = firstSequenceFrame(cv::IMREAD_COLOR);
+  if (!real.empty()) return real;
   cv::Mat noise(480, 640, CV_8UC3);
   cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
   cv::GaussianBlur(noise, noise, cv::Size(), 3.0);
