@@ -1,6 +1,7 @@
 #include "detector/hesaff/pyramid.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,30 @@ TEST(Interpolate, EvenPatchStaysInItsBounds)
     // Centre at patch (2, 3).
     EXPECT_EQ(patch.at<float>(2, 3), image.at<float>(10, 10));
     EXPECT_EQ(patch.at<float>(0, 0), image.at<float>(8, 7));
+}
+
+TEST(Interpolate, UprightAndNegligiblyShearedMapsGiveTheSameSamples)
+{
+    // A shear of 1e-30 vanishes in x = centreX + m12 v + m11 u but takes the
+    // sample-by-sample walk: both must agree to the bit, also on a row whose
+    // y is exactly 0 and on rows and columns outside the image.
+    const cv::Mat image = randomImage(60, 60);
+    struct Case {
+        float x, y, step;
+    };
+    const Case cases[] = {
+        {30.3f, 27.7f, 13.0f / 41.0f}, // rows shared by several patch rows
+        {29.9f, 30.1f, 71.0f / 41.0f}, // every patch row on its own rows
+        {20.5f, 2.0f, 0.5f},           // y = 0 at v = -4, y < 0 above it
+        {55.2f, 40.6f, 0.5f},          // columns past the last one
+    };
+    for (const Case& c : cases) {
+        cv::Mat upright(41, 41, CV_32F), sheared(41, 41, CV_32F);
+        const bool uprightOutside = interpolate(image, c.x, c.y, c.step, 0, 0, c.step, upright);
+        const bool shearedOutside = interpolate(image, c.x, c.y, c.step, 1e-30f, 0, c.step, sheared);
+        EXPECT_EQ(uprightOutside, shearedOutside) << c.x << ", " << c.y;
+        EXPECT_EQ(std::memcmp(upright.data, sheared.data, 41 * 41 * sizeof(float)), 0) << c.x << ", " << c.y;
+    }
 }
 
 TEST(PhotometricallyNormalize, MapsToMean128Deviation50AndClamps)
