@@ -18,15 +18,8 @@ constexpr double kAgreement = 0.5;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: detection-report GROUNDTRUTH OUTPUT" << std::endl;
-    return 2;
-  }
-  std::ifstream truth(argv[1]), output(argv[2]);
-  if (!truth || !output) {
-    std::cerr << "Cannot read " << (truth ? argv[2] : argv[1]) << std::endl;
-    return 1;
-  }
+  std::ifstream truth, output;
+  if (int status = openRegionFiles(argc, argv, "detection-report", truth, output)) return status;
   std::string gtLine, outLine;
   // The first line of an output is the initial region, not a detection.
   std::getline(truth, gtLine);

@@ -11,15 +11,8 @@
 #include "vot.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: score-sequence GROUNDTRUTH OUTPUT" << std::endl;
-    return 2;
-  }
-  std::ifstream truth(argv[1]), output(argv[2]);
-  if (!truth || !output) {
-    std::cerr << "Cannot read " << (truth ? argv[2] : argv[1]) << std::endl;
-    return 1;
-  }
+  std::ifstream truth, output;
+  if (int status = openRegionFiles(argc, argv, "score-sequence", truth, output)) return status;
   std::string gtLine, outLine;
   int frames = 0;
   double sum = 0;
