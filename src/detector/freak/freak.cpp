@@ -37,6 +37,14 @@ double boxMean(const cv::Mat& integral, double x, double y, double h) {
   return sum / (4 * h * h);
 }
 
+// The selection depends on the pattern alone and costs a few milliseconds:
+// made once, on first use.
+const std::vector<std::pair<int, int>>& selectedPairs() {
+  static const std::vector<std::pair<int, int>> pairs =
+      comparisonPairs(retinaFields(), Freak::descriptorBits);
+  return pairs;
+}
+
 cv::Mat toGrey(const cv::Mat& image) {
   if (image.depth() != CV_8U) return cv::Mat();
   cv::Mat grey;
@@ -61,7 +69,7 @@ Freak::Freak(bool orientationNormalized, bool scaleNormalized, float patternScal
       scaleNormalized_(scaleNormalized),
       patternScale_(patternScale) {
   const std::vector<ReceptiveField> fields = retinaFields();
-  pairs_ = comparisonPairs(fields, descriptorBits);
+  pairs_ = selectedPairs();
 
   // Fields at the same radius and opposite angles: 3 per ring.
   for (int i = 0; i < static_cast<int>(fields.size()); ++i) {

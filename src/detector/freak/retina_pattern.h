@@ -17,6 +17,8 @@ struct ReceptiveField {
 // 7 rings of 6 fields, outermost first, then the centre field: 43 fields.
 std::vector<ReceptiveField> retinaFields();
 
-// The field pairs whose means are compared, one bit each, `count` of them.
+// The field pairs whose means are compared, one bit each: `count` distinct
+// pairs (all of them if there are fewer), chosen to give weakly correlated
+// bits.
 std::vector<std::pair<int, int>> comparisonPairs(const std::vector<ReceptiveField>& fields,
                                                  int count);

@@ -1,9 +1,14 @@
 #include "detector/freak/freak.h"
 
+#include <cmath>
+#include <set>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+
+#include "detector/freak/retina_pattern.h"
 
 namespace {
 
@@ -53,6 +58,51 @@ double shareOfNearestAtSameIndex(const cv::Mat& a, const cv::Mat& b) {
 }
 
 const Freak detectorFreak(false, true, 22.0f, 4);
+
+TEST(ComparisonPairs, AreDistinctPairsOfDistinctFields) {
+  const std::vector<ReceptiveField> fields = retinaFields();
+  const int n = static_cast<int>(fields.size());
+  const int all = n * (n - 1) / 2;
+  for (int count : {Freak::descriptorBits, all + 10, 0}) {
+    const std::vector<std::pair<int, int>> pairs = comparisonPairs(fields, count);
+    EXPECT_EQ(static_cast<int>(pairs.size()), std::min(count, all)) << count;
+    std::set<std::pair<int, int>> seen;
+    for (const auto& [i, j] : pairs) {
+      EXPECT_TRUE(i >= 0 && j >= 0 && i < n && j < n && i != j) << i << ", " << j;
+      EXPECT_TRUE(seen.insert({std::min(i, j), std::max(i, j)}).second) << i << ", " << j;
+    }
+  }
+}
+
+// Correlated bits spread the distance between unrelated descriptors far
+// beyond the sqrt(512)/2 of independent ones, and the detector then cannot
+// tell a match from chance. The 512 pairs farthest apart give a deviation of
+// about 79 here, the decorrelated ones about 61.
+TEST(Freak, DistancesBetweenUnrelatedDescriptorsAreConcentrated) {
+  const cv::Mat image = texture(320, 240, 8);
+  std::vector<cv::KeyPoint> keypoints = grid(30, 30, 290, 210, 13, 31.0f);
+  cv::Mat rows;
+  detectorFreak.compute(image, keypoints, rows);
+  ASSERT_GT(rows.rows, 200);
+  double sum = 0, squares = 0;
+  int count = 0;
+  // Neighbouring grid points share much of their patterns: pair each row
+  // with rows far from it only.
+  for (int i = 0; i < rows.rows; ++i) {
+    for (int j = i + 1; j < rows.rows; ++j) {
+      const cv::Point2f offset = keypoints[i].pt - keypoints[j].pt;
+      if (std::hypot(offset.x, offset.y) < 40) continue;
+      const double d = hamming(rows.row(i), rows.row(j));
+      sum += d;
+      squares += d * d;
+      ++count;
+    }
+  }
+  const double mean = sum / count;
+  const double deviation = std::sqrt(squares / count - mean * mean);
+  EXPECT_NEAR(mean, Freak::descriptorBits / 2.0, 15);
+  EXPECT_LT(deviation, 70);
+}
 
 TEST(Freak, RowsAre64BytesAndRepeatable) {
   const cv::Mat image = texture(160, 120, 1);
