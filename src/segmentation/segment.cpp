@@ -8,6 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "check.h"
+
 namespace {
 
 // The centre-peaked kernel: 2 / 3.14, so that it integrates to about 1.
@@ -19,14 +21,7 @@ constexpr double workingPixels = 1000.0;
 constexpr int maxRegularisationSteps = 50;
 constexpr double energyTolerance = 0.1;
 
-// Stops the program even when assertions are compiled out.
-#define SEGMENT_CHECK(expression)                                                                   \
-  do {                                                                                              \
-    if (!(expression)) {                                                                            \
-      std::cerr << "src/segmentation/segment: Assertion `" #expression "' failed." << std::endl; \
-      std::abort();                                                                                 \
-    }                                                                                               \
-  } while (false)
+const char* const kSource = "src/segmentation/segment";
 
 // A per-pixel image the caller may pass: CV_64F of the channels' size.
 bool coversImage(const cv::Mat& image, const cv::Size& size) {
@@ -141,7 +136,7 @@ std::pair<cv::Mat, cv::Mat> Segment::computePosteriors(std::vector<cv::Mat>& img
                                                        int y2, cv::Mat fgWeights, cv::Mat fgPrior,
                                                        cv::Mat bgPrior, const Segment::Histogram& hist,
                                                        int numBins) {
-  SEGMENT_CHECK(imgChannels.size() > 0);
+  TRACKER_CHECK(imgChannels.size() > 0, kSource);
   const int rows = imgChannels[0].rows;
   const int cols = imgChannels[0].cols;
   x1 = std::clamp(x1, 0, std::max(cols - 1, 0));

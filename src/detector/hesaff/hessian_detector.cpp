@@ -1,10 +1,10 @@
 #include "detector/hesaff/hessian_detector.h"
 
-#include <cassert>
 #include <cmath>
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "check.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -108,7 +108,7 @@ cv::Mat HessianDetector::hessianResponse(const cv::Mat& image, float norm)
 
 void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
 {
-    assert(par.border >= 2);
+    TRACKER_CHECK(par.border >= 2, "src/detector/hesaff/pyramid");
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
     const int rows = responseCurrent.rows;
     const int cols = responseCurrent.cols;

@@ -110,6 +110,15 @@ TEST(HessianDetector, NonFloatImageGivesNoKeypoints)
     EXPECT_TRUE(detect(image).empty());
 }
 
+TEST(HessianDetectorDeathTest, BorderBelowTwoStopsTheProgram)
+{
+    HessianParams params;
+    params.border = 1;
+    HessianDetector detector{params};
+    EXPECT_DEATH(detector.detectPyramidKeypoints(BlobPattern().image()),
+                 "src/detector/hesaff/pyramid.*par.border >= 2");
+}
+
 // Refinement on hand-made response levels: the current level is a quadratic
 // peak, the levels below and above are it plus constants.
 class LocalizeKeypoint : public ::testing::Test {
