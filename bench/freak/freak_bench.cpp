@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -8,22 +6,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/freak/freak.h"
+#include "sequence_frames.h"
 
 namespace {
 
 // The first 640 x 480 frame of the real sequences (in name order), else a
 // synthetic texture.
 cv::Mat benchmarkFrame() {
-  std::error_code error;
-  std::vector<std::filesystem::path> sequences;
-  for (const auto& entry : std::filesystem::directory_iterator(TRACKER_SEQUENCES_DIR, error)) {
-    sequences.push_back(entry.path());
-  }
-  std::sort(sequences.begin(), sequences.end());
-  for (const std::filesystem::path& sequence : sequences) {
-    const cv::Mat frame = cv::imread((sequence / "color" / "00000001.jpg").string(), cv::IMREAD_GRAYSCALE);
-    if (frame.cols == 640 && frame.rows == 480) return frame;
-  }
+  const cv::Mat frame = firstSequenceFrame(cv::IMREAD_GRAYSCALE, cv::Size(640, 480));
+  if (!frame.empty()) return frame;
   cv::Mat noise(480, 640, CV_8U);
   cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
   cv::GaussianBlur(noise, noise, cv::Size(), 2.0);
