@@ -1,6 +1,7 @@
 // Time of one frame of the detector: preprocessFrame plus detectObject, on a
 // 640 x 480 and a 1280 x 720 frame, after learning the model on the previous
-// frame of the same sequence (a real one when present, else a random texture).
+// frame of the same sequence (a real one when present, else a random texture);
+// and of detectObject alone on the features of such a frame.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -73,10 +74,29 @@ void frameOfTheDetector(benchmark::State& state, const Clip& clip) {
   state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
 }
 
+void detectionOfTheDetector(benchmark::State& state, const Clip& clip) {
+  cv::Mat first, second;
+  BBox region;
+  loadClip(clip, first, second, region);
+  SilencedOutput silent;
+  Detector detector;
+  detector.init(first, region, 5.0);
+  detector.preprocessFrame(second);
+  int accepted = 0;
+  for (auto _ : state) accepted += !detector.detectObject().isNull();
+  state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
+}
+
 const Clip kVga{"book", {640, 480}, {200, 150, 120, 90}};
 const Clip kHd{"ball1", {1280, 720}, {500, 300, 160, 120}};
 
 BENCHMARK_CAPTURE(frameOfTheDetector, 640x480, kVga)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(frameOfTheDetector, 1280x720, kHd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(detectionOfTheDetector, 640x480, kVga)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(detectionOfTheDetector, 1280x720, kHd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -62,6 +62,12 @@ constexpr double kRansacConfidence = 0.98;
 // Shown beside the inlier weight; the acceptance itself uses a 5.01 floor.
 constexpr double kReportedFloor = 5.0;
 
+// Where a new thread's cv::theRNG() starts. Matching that trained its matchers
+// for every frame would do so on the type's new matching thread: the model's
+// k-d tree drawn from this state, the background's from where the model's left
+// the generator. Trained once from the same states, they are the same trees.
+const uint64 kNewThreadGeneratorState = cv::RNG().state;
+
 std::unique_ptr<cv::DescriptorMatcher> createMatcher(int type) {
   if (type == 0)
     return std::make_unique<cv::FlannBasedMatcher>(
@@ -92,7 +98,9 @@ Detector::Detector()
       modelDescriptors(kFeatureTypes),
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
-      distanceStats(kFeatureTypes) {
+      distanceStats(kFeatureTypes),
+      modelMatchers(kFeatureTypes),
+      backgroundMatchers(kFeatureTypes) {
   for (int t = 0; t < kFeatureTypes; ++t) matchers.push_back(createMatcher(t));
 }
 
@@ -100,6 +108,8 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
   // A second init learns a new model rather than adding to the old one.
   for (int t = 0; t < kFeatureTypes; ++t) {
     matchers[size_t(t)] = createMatcher(t);
+    modelMatchers[size_t(t)].reset();
+    backgroundMatchers[size_t(t)].reset();
     modelDescriptors[size_t(t)] = cv::Mat();
     backgroundDescriptors[size_t(t)] = cv::Mat();
     modelKeypoints[size_t(t)].clear();
@@ -163,6 +173,9 @@ void Detector::preprocessFrame(cv::Mat& frame) {
     Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
     // Detected afresh: FREAK may have dropped some of the keypoints above.
     orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
+    // This thread would only wait for the Hessian keypoints: train meanwhile
+    // what a new background has made stale, instead of in the matching.
+    for (size_t t = 0; t < size_t(kFeatureTypes); ++t) trainMatchers(t);
 
     hessianThread.join();
 
@@ -183,6 +196,14 @@ void Detector::preprocessFrame(cv::Mat& frame) {
   frameDescriptors[2] = orbDescriptors;
 }
 
+void Detector::trainMatchers(size_t t) {
+  if (modelDescriptors[t].rows < 1) return;
+  const uint64 backgroundState =
+      modelMatchers[t].train(*matchers[t], modelDescriptors[t], kNewThreadGeneratorState);
+  if (backgroundDescriptors[t].rows > 0)
+    backgroundMatchers[t].train(*matchers[t], backgroundDescriptors[t], backgroundState);
+}
+
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
                                               std::vector<cv::Point2f>& imagePoints,
                                               std::vector<double>& distances,
@@ -193,13 +214,13 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
   // Each call touches only the entries of its own type.
   auto matchType = [&](size_t t) {
     if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) return;
-    matchers[t]->match(frameDescriptors[t], modelDescriptors[t], fgMatches[t], cv::noArray());
+    trainMatchers(t);
+    modelMatchers[t].match(frameDescriptors[t], fgMatches[t]);
     if (backgroundDescriptors[t].rows < 1) {
       bgMatches[t] = fgMatches[t];
       for (cv::DMatch& m : bgMatches[t]) m.distance *= 2;
     } else {
-      matchers[t]->match(frameDescriptors[t], backgroundDescriptors[t], bgMatches[t],
-                         cv::noArray());
+      backgroundMatchers[t].match(frameDescriptors[t], bgMatches[t]);
     }
   };
   std::vector<std::thread> threads;

@@ -8,6 +8,7 @@
 #include <opencv2/features2d.hpp>
 
 #include "bbox.h"
+#include "detector/trained_matcher.h"
 #include "fot/rand_generator.h"
 
 // Re-finds the object in a frame by matching local features against a model
@@ -58,6 +59,14 @@ class Detector {
   std::vector<std::unique_ptr<cv::DescriptorMatcher>> matchers;
 
  private:
+  // Trains the type's model matcher and then its background matcher on the
+  // current descriptors, unless they are trained on them already.
+  void trainMatchers(size_t type);
+
   // Our own draws, so that detections do not depend on anybody else's.
   RandGenerator random;
+  // matchers[t] trained on the model and on the background, reused from frame
+  // to frame while those descriptors stay the same.
+  std::vector<TrainedMatcher> modelMatchers;
+  std::vector<TrainedMatcher> backgroundMatchers;
 };

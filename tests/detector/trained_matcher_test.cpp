@@ -1,0 +1,101 @@
+#include "detector/trained_matcher.h"
+
+#include <thread>
+#include <vector>
+
+#include <opencv2/flann.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whole numbers as floats, like SIFT rows, so that distances tie now and then.
+cv::Mat siftLikeRows(int rows, uint64 seed) {
+  cv::Mat bytes(rows, 128, CV_8U), floats;
+  cv::RNG(seed).fill(bytes, cv::RNG::UNIFORM, 0, 40);
+  bytes.convertTo(floats, CV_32F);
+  return floats;
+}
+
+cv::FlannBasedMatcher kdTreeMatcher() {
+  return cv::FlannBasedMatcher(cv::makePtr<cv::flann::KDTreeIndexParams>(4),
+                               cv::makePtr<cv::flann::SearchParams>(32, 0.0f, true));
+}
+
+void expectSameMatches(const std::vector<cv::DMatch>& a, const std::vector<cv::DMatch>& b,
+                       int frame) {
+  ASSERT_EQ(a.size(), b.size()) << "frame " << frame;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].queryIdx, b[i].queryIdx) << "frame " << frame << " query " << i;
+    EXPECT_EQ(a[i].trainIdx, b[i].trainIdx) << "frame " << frame << " query " << i;
+    EXPECT_EQ(a[i].distance, b[i].distance) << "frame " << frame << " query " << i;
+  }
+}
+
+int differingMatches(const std::vector<cv::DMatch>& a, const std::vector<cv::DMatch>& b) {
+  int differing = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) differing += a[i].trainIdx != b[i].trainIdx;
+  return differing;
+}
+
+// Three frames against a model and a background that is renewed before the
+// last one: on a new thread per frame, a fresh clone for each match.
+TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame) {
+  cv::theRNG() = cv::RNG(12345);  // this thread's own draws must not matter
+  const cv::FlannBasedMatcher prototype = kdTreeMatcher();
+  const cv::Mat model = siftLikeRows(40, 1);
+  const cv::Mat backgrounds[] = {siftLikeRows(1500, 2), siftLikeRows(1500, 3)};
+  const int backgroundOfFrame[] = {0, 0, 1};
+
+  TrainedMatcher modelMatcher, backgroundMatcher;
+  for (int frame = 0; frame < 3; ++frame) {
+    const cv::Mat query = siftLikeRows(300, uint64(10 + frame));
+    const cv::Mat& background = backgrounds[backgroundOfFrame[frame]];
+    std::vector<cv::DMatch> modelExpected, backgroundExpected;
+    std::thread([&] {
+      prototype.match(query, model, modelExpected);
+      prototype.match(query, background, backgroundExpected);
+    }).join();
+
+    const uint64 ownState = cv::theRNG().state;
+    const uint64 afterModel = modelMatcher.train(prototype, model, cv::RNG().state);
+    backgroundMatcher.train(prototype, background, afterModel);
+    EXPECT_EQ(cv::theRNG().state, ownState) << "frame " << frame;
+    std::vector<cv::DMatch> modelFound, backgroundFound;
+    modelMatcher.match(query, modelFound);
+    backgroundMatcher.match(query, backgroundFound);
+    expectSameMatches(modelFound, modelExpected, frame);
+    expectSameMatches(backgroundFound, backgroundExpected, frame);
+
+    // The generator's state is what makes the trees the same.
+    TrainedMatcher otherTrees;
+    otherTrees.train(prototype, background, cv::RNG().state);
+    std::vector<cv::DMatch> otherFound;
+    otherTrees.match(query, otherFound);
+    EXPECT_GT(differingMatches(otherFound, backgroundExpected), 0) << "frame " << frame;
+  }
+}
+
+TEST(TrainedMatcher, RowsChangedInPlaceAreTrainedAgain) {
+  const cv::BFMatcher prototype(cv::NORM_HAMMING, false);
+  cv::Mat rows = (cv::Mat_<unsigned char>(2, 1) << 0x00, 0xF0);
+  const cv::Mat query = (cv::Mat_<unsigned char>(1, 1) << 0x0F);
+  TrainedMatcher matcher;
+  std::vector<cv::DMatch> found;
+  matcher.match(query, found);
+  EXPECT_TRUE(found.empty());
+
+  matcher.train(prototype, rows, 7);
+  matcher.match(query, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].trainIdx, 0);
+
+  rows.at<unsigned char>(1, 0) = 0x0F;
+  matcher.train(prototype, rows, 7);
+  matcher.match(query, found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].trainIdx, 1);
+  EXPECT_EQ(found[0].distance, 0.0f);
+}
+
+}  // namespace
