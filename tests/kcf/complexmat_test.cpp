@@ -45,13 +45,20 @@ TEST(ComplexMat, ChannelRoundTripsThroughTwoChannelMatrix) {
   EXPECT_EQ(cv::norm(spectrum.to_cv_mat(), m, cv::NORM_INF), 0);
 }
 
+// Each check reports its fixed source name and line.
 TEST(ComplexMatDeathTest, MismatchedOperandsStopTheProgram) {
   const ComplexMat_<float> two = matrix(1, 2, 3, 4);
   ComplexMat_<float> one(2, 1, 1);
   one.p_data = {{cf(1, 0), cf(2, 0)}};
-  EXPECT_DEATH(two * one, "src/kcf/complexmat.*mat_rhs.n_channels == n_channels");
-  EXPECT_DEATH(one.set_channel(1, cv::Mat(1, 2, CV_32FC2)), "idx >= 0 && idx < n_channels");
-  EXPECT_DEATH(ComplexMat_<float>().to_cv_mat(), "p_data.size\\(\\) >= 1");
+  EXPECT_DEATH(two * one, "src/kcf/complexmat:131: .*mat_rhs.n_channels == n_channels");
+  EXPECT_DEATH(one.set_channel(1, cv::Mat(1, 2, CV_32FC2)),
+               "src/kcf/complexmat:30: .*idx >= 0 && idx < n_channels");
+  EXPECT_DEATH(ComplexMat_<float>().to_cv_mat(), "src/kcf/complexmat:57: .*p_data.size\\(\\) >= 1");
+}
+
+TEST(FourierHelpersDeathTest, LabelsWithoutAPeakStopTheProgram) {
+  EXPECT_DEATH(KCF_Tracker::gaussian_shaped_labels(std::nan(""), 5, 4),
+               "src/kcf/kcf:230: .*rot_labels.at<float>\\(0,0\\) >= 1.f - 1e-10f");
 }
 
 TEST(FourierHelpers, LabelsPeakAtOriginAndWrapNegativeOffsets) {
