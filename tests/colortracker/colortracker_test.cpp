@@ -184,6 +184,33 @@ TEST(ColorTracker, RotatedInitialRegionIsLearntOverItsShrunkBox) {
   EXPECT_EQ(t.nominalWidth, int(expected.br.x) - int(expected.tl.x));
 }
 
+TEST(ColorTracker, GrowthConfirmedOnThePreviousFrameIsFollowed) {
+  // The object grows towards the bottom-right between the two frames. Run
+  // backwards on the first frame, the mean shift finds no growth, so forward
+  // and backward scales cancel; on the second frame it would find more growth
+  // and pull the size towards the nominal one instead.
+  cv::Mat first = plainFrame(100), second = plainFrame(100);
+  paint(first, 40, 40, 60, 60, kObject);
+  paint(second, 40, 40, 62, 62, kObject);
+  const BBox start = rect(40, 40, 60, 60);
+
+  ColorTracker probe = startedOn(first, start);
+  probe.preprocessImage(second);
+  double forward = 0;
+  probe.histMeanShiftIsotropicScale(40, 40, 60, 60, &forward, nullptr);
+  ASSERT_GT(std::fabs(std::log(forward)), 0.05);
+
+  ColorTracker t = startedOn(first, start);
+  t.track(second, 40, 40, 60, 60);
+  EXPECT_NEAR(t.currentRegion.br.x - t.currentRegion.tl.x, 20 * (0.7 + 0.3 * forward), 1e-4);
+  // Both frames' planes are back in place after the backward run.
+  std::vector<cv::Mat> now, before;
+  cv::split(second, now);
+  cv::split(first, before);
+  EXPECT_EQ(cv::norm(t.plane1, now[0], cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(t.prevPlane1, before[0], cv::NORM_INF), 0.0);
+}
+
 TEST(ColorTracker, EmptyFirstWindowWidensTheSearch) {
   cv::Mat frame = plainFrame(80);
   paint(frame, 40, 40, 49, 49, kObject);
