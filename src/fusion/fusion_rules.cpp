@@ -79,7 +79,10 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
     return fused;
   }
   // Nobody is held correct and nobody agrees: the most probable tracker alone,
-  // a later tracker winning a tie.
+  // a later tracker winning a tie. Without any defined probability there is
+  // nothing to choose by, and the region stays null.
+  if (std::isnan(marginalProb[0]) && std::isnan(marginalProb[1]) && std::isnan(marginalProb[2]))
+    return fused;
   int best = 0;
   for (int k = 1; k < numTrackers; ++k)
     if (marginalProb[k] >= marginalProb[best]) best = k;

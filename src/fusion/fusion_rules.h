@@ -38,7 +38,8 @@ bool detectionUsable(const std::vector<BBox>& regions, const std::vector<bool>& 
 struct FusedRegion {
   BBox region;
   // The position in `regions` of the tracker picked by its marginal probability
-  // when no tracker is held correct and none agree; -1 otherwise.
+  // when no tracker is held correct and none agree; -1 otherwise. Null when no
+  // marginal probability is defined.
   int selected = -1;
 };
 

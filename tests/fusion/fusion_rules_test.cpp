@@ -91,12 +91,13 @@ TEST(TrackingOutput, NullOrUndefinedResultKeepsThePreviousAnswer) {
   undefined.br.y = NAN;
   EXPECT_EQ(usableOr(undefined, previous).br, previous.br);
   EXPECT_EQ(usableOr(box(7, 7), previous).tl, box(7, 7).tl);
-  // All marginals undefined: the flock's region is taken, and if it is null
-  // the previous answer stands.
-  const std::vector<BBox> regions = frame(none, none, far2, far3);
+  // All marginals undefined: nothing is selected and the previous answer stands.
+  const std::vector<BBox> regions = frame(none, far1, far2, far3);
   FusedRegion fused = fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {NAN, NAN, NAN});
-  EXPECT_EQ(fused.selected, 1);
+  EXPECT_EQ(fused.selected, -1);
   EXPECT_EQ(usableOr(fused.region, previous).tl, previous.tl);
+  // An undefined marginal never wins a comparison.
+  EXPECT_EQ(fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {0.3, 0.5, NAN}).selected, 2);
 }
 
 }  // namespace
