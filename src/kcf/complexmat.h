@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "kcf/check.h"
+#include "check.h"
 
 // Multi-channel complex matrix: one row-major vector of rows * cols elements per
 // channel. Holds the full (not half) spectra of the correlation filter.
@@ -23,7 +23,7 @@ class ComplexMat_ {
 
   // `result` is a two-channel (real, imaginary) matrix of rows x cols.
   void set_channel(int idx, const cv::Mat& result) {
-    KCF_CHECK(idx >= 0 && idx < n_channels, "src/kcf/complexmat", 30);
+    TRACKER_CHECK_AT(idx >= 0 && idx < n_channels, "src/kcf/complexmat", 30);
     std::vector<std::complex<T>>& channel = p_data[idx];
     channel.clear();
     channel.reserve(size_t(rows) * cols);
@@ -34,7 +34,7 @@ class ComplexMat_ {
   }
 
   cv::Mat to_cv_mat() const {
-    KCF_CHECK(p_data.size() >= 1, "src/kcf/complexmat", 57);
+    TRACKER_CHECK_AT(p_data.size() >= 1, "src/kcf/complexmat", 57);
     return channel_to_cv_mat(0);
   }
 
@@ -92,7 +92,7 @@ class ComplexMat_ {
  private:
   template <typename Op>
   ComplexMat_ mat_mat_operator(Op op, const ComplexMat_& mat_rhs) const {
-    KCF_CHECK(mat_rhs.n_channels == n_channels && mat_rhs.cols == cols && mat_rhs.rows == rows,
+    TRACKER_CHECK_AT(mat_rhs.n_channels == n_channels && mat_rhs.cols == cols && mat_rhs.rows == rows,
               "src/kcf/complexmat", 131);
     ComplexMat_ result = *this;
     for (int i = 0; i < n_channels; ++i) {

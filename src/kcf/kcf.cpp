@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "check.h"
+
 namespace {
 
 const char* const kSource = "src/kcf/kcf";
@@ -200,7 +202,7 @@ cv::Mat KCF_Tracker::get_subwindow(const cv::Mat& input, int cx, int cy, int wid
   cv::Mat patch;
   cv::copyMakeBorder(input(cv::Range(y1, yEnd), cv::Range(x1, xEnd)), patch, top, bottom, left,
                      right, cv::BORDER_REPLICATE);
-  KCF_CHECK(patch.cols == width && patch.rows == height, kSource, 401);
+  TRACKER_CHECK_AT(patch.cols == width && patch.rows == height, kSource, 401);
   return patch;
 }
 
@@ -293,7 +295,7 @@ cv::Mat KCF_Tracker::gaussian_shaped_labels(double sigma, int n_cols, int n_rows
 
   // Peak of value 1 to element (0, 0).
   cv::Mat rot_labels = circshift(labels, -colHalf, -rowHalf);
-  KCF_CHECK(rot_labels.at<float>(0,0) >= 1.f - 1e-10f, kSource, 230);
+  TRACKER_CHECK_AT(rot_labels.at<float>(0,0) >= 1.f - 1e-10f, kSource, 230);
   return rot_labels;
 }
 
