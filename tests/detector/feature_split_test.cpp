@@ -1,5 +1,7 @@
 #include "detector/feature_split.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,13 @@ struct FallbackCase {
   bool useSegmentation;
   size_t expectedModel;
 };
+
+// A readable, stable name for test listings, instead of the struct's bytes
+// (padding included).
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+  *os << c.inside << "_inside_" << c.foreground << "_on_object"
+      << (c.useSegmentation ? "" : "_mask_unused");
+}
 
 class FeatureSplitFallback : public testing::TestWithParam<FallbackCase> {};
 
