@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fot/robust_estimator.h"
+
 namespace {
 
 // Below this many frame features the sample is all of them, capped at 100;
@@ -59,15 +61,11 @@ bool passesChanceTest(double distance, double mean, double deviation) {
 }
 
 BBox mapRegion(const BBox& box, const std::vector<float>& m) {
-  auto map = [&m](const cv::Point2f& p) {
-    const float q = m[6] * p.x + m[7] * p.y + m[8];
-    return cv::Point2f((m[0] * p.x + m[1] * p.y + m[2]) / q, (m[3] * p.x + m[4] * p.y + m[5]) / q);
-  };
   BBox result;
-  result.tl = map(box.tl);
-  result.tr = map(box.tr);
-  result.bl = map(box.bl);
-  result.br = map(box.br);
+  result.tl = RobustEstimator::mapPoint(m, box.tl);
+  result.tr = RobustEstimator::mapPoint(m, box.tr);
+  result.bl = RobustEstimator::mapPoint(m, box.bl);
+  result.br = RobustEstimator::mapPoint(m, box.br);
   return result;
 }
 

@@ -126,7 +126,7 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
 
   const ObjectMask object = segmentObject(frame, region);
   std::cout << "Use segmentation: " << object.foregroundMean << std::endl;
-  const bool useSegmentation = object.foregroundMean >= kTrustedForegroundMean;
+  const bool useSegmentation = object.isTrusted();
 
   std::vector<int> modelSizes;
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {

@@ -13,8 +13,12 @@ constexpr double kKernelSpread = 1.4142;
 constexpr double kKernelNorm = 0.6369426751592356;  // 2 / 3.14
 constexpr int kColourBins = 14;
 constexpr int kDilationSize = 7;
+// Half of the mask's 255.
+constexpr double kTrustedForegroundMean = 127.5;
 
 }  // namespace
+
+bool ObjectMask::isTrusted() const { return foregroundMean >= kTrustedForegroundMean; }
 
 cv::Mat foregroundPrior(const cv::Size& frameSize, float x1, float y1, float x2, float y2) {
   cv::Mat prior = cv::Mat::zeros(frameSize, CV_64F);

@@ -8,11 +8,10 @@
 struct ObjectMask {
   cv::Mat mask;               // 8-bit, frame-sized; 255 on object pixels
   double foregroundMean = 0;  // mean of `mask` over the region's box
-};
 
-// The box is trusted to hold the object only when at least half of it is
-// foreground.
-constexpr double kTrustedForegroundMean = 127.5;
+  // The mask is trusted only when at least half of the box is foreground.
+  bool isTrusted() const;
+};
 
 // Prior of the object inside the box (x1, y1)-(x2, y2), a frame-sized CV_64F
 // matrix: an elliptic kernel that just encloses the box, zero outside it.

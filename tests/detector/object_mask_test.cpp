@@ -31,12 +31,20 @@ TEST(ObjectMask, ColouredObjectIsForeground) {
   EXPECT_EQ(object.mask.at<unsigned char>(25, 35), 0);  // green corner of the box
   EXPECT_EQ(object.mask.at<unsigned char>(5, 5), 0);    // outside the box
   // The square covers 1600 of the box's 52 x 52 pixels, a little more after dilation.
-  EXPECT_GT(object.foregroundMean, kTrustedForegroundMean);
+  EXPECT_TRUE(object.isTrusted());
 }
 
 TEST(ObjectMask, MostlyBackgroundBoxIsNotTrusted) {
   const ObjectMask object = segmentObject(redSquareOnGreen(), rect(5, 5, 115, 95));
-  EXPECT_LT(object.foregroundMean, kTrustedForegroundMean);
+  EXPECT_FALSE(object.isTrusted());
+}
+
+TEST(ObjectMask, TrustedFromHalfTheBoxOn) {
+  ObjectMask object;
+  object.foregroundMean = 127.4;
+  EXPECT_FALSE(object.isTrusted());
+  object.foregroundMean = 127.5;
+  EXPECT_TRUE(object.isTrusted());
 }
 
 TEST(ObjectMask, UnusableBoxesGiveAnEmptyObject) {
