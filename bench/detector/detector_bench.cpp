@@ -2,8 +2,7 @@
 // 640 x 480 and a 1280 x 720 frame, after learning the model on the previous
 // frame of the same sequence (a real one when present, else a random texture);
 // and of detectObject alone on the features of such a frame.
-#include <algorithm>
-#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/detector.h"
+#include "region_line.h"
 #include "silenced_output.h"
 
 namespace {
@@ -29,16 +29,11 @@ cv::Mat texture(cv::Size size, uint64 seed) {
 }
 
 bool readRegion(const std::string& groundTruth, BBox& region) {
-  FILE* file = std::fopen(groundTruth.c_str(), "r");
-  if (!file) return false;
-  float v[8];
-  const bool ok = std::fscanf(file, "%f,%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4],
-                              &v[5], &v[6], &v[7]) == 8;
-  std::fclose(file);
-  if (!ok) return false;
-  const float x0 = std::min({v[0], v[2], v[4], v[6]}), x1 = std::max({v[0], v[2], v[4], v[6]});
-  const float y0 = std::min({v[1], v[3], v[5], v[7]}), y1 = std::max({v[1], v[3], v[5], v[7]});
-  region = BBox{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  std::ifstream file(groundTruth);
+  std::string line;
+  VOTPolygon polygon;
+  if (!std::getline(file, line) || !readRegionLine(line, polygon)) return false;
+  region = votpolygon2bbox(polygon);
   return true;
 }
 
