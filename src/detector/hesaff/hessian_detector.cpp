@@ -174,8 +174,9 @@ void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixel
 
         if (fit == 1) {
             // Edge-like responses have one curvature much larger than the other.
+            // A score of 0/0 is no evidence of an edge; the solve below judges it.
             const float edgeScore = (dxx + dyy) * (dxx + dyy) / (dxx * dyy - dxy * dxy);
-            if (!(edgeScore >= 0 && edgeScore < edgeScoreLimit))
+            if (edgeScore >= edgeScoreLimit || edgeScore < 0)
                 return;
         }
 

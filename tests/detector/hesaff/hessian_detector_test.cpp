@@ -180,6 +180,53 @@ TEST_F(LocalizeKeypoint, AcceptsOrRejectsTheFit)
     }
 }
 
+TEST_F(LocalizeKeypoint, CoupledQuadraticPeakRefinesToItsMaximum)
+{
+    // A peak of 100 at (x, y, level) = (7.3, 6.8, 0.4) whose position and
+    // scale are coupled: the finite differences of a quadratic are exact, so
+    // a wrong sign of a mixed derivative shows in the refined point.
+    const float x0 = 7.3f, y0 = 6.8f, s0 = 0.4f;
+    const auto level = [&](float s) {
+        cv::Mat out(size, size, CV_32F);
+        for (int r = 0; r < size; ++r)
+            for (int c = 0; c < size; ++c) {
+                const float dx = c - x0, dy = r - y0, ds = s - s0;
+                out.at<float>(r, c) = 100.0f - (dx * dx + 1.5f * dy * dy + 2.0f * ds * ds +
+                                                0.6f * dx * dy + 0.4f * dx * ds - 0.5f * dy * ds);
+            }
+        return out;
+    };
+    setLevels(7, 7, 1, 1, 0, 0);
+    detector.responseBelow = level(-1);
+    detector.responseCurrent = level(0);
+    detector.responseAbove = level(1);
+    detector.localizeKeypoint(7, 7, 1.6f, 2.0f);
+    ASSERT_EQ(recorder.found.size(), 1u);
+    const Found& f = recorder.found[0];
+    EXPECT_NEAR(f.x, 2.0f * x0, 1e-3);
+    EXPECT_NEAR(f.y, 2.0f * y0, 1e-3);
+    EXPECT_NEAR(f.s, 2.0f * 1.6f * std::pow(2.0f, s0 / 3), 1e-3);
+    EXPECT_NEAR(f.response, 100.0f, 1e-3);
+}
+
+TEST(ExtremumWindow, EqualValuesDoNotDisqualify)
+{
+    cv::Mat image(7, 7, CV_32F, cv::Scalar(5));
+    image.at<float>(0, 0) = 9; // outside a radius-1 window around (3, 3)
+    image.at<float>(6, 6) = 1;
+    struct Case {
+        int radius;
+        bool isMax, isMin;
+    };
+    const Case cases[] = {{1, true, true}, {3, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(isMax(5, image, 3, 3, c.radius), c.isMax) << c.radius;
+        EXPECT_EQ(isMin(5, image, 3, 3, c.radius), c.isMin) << c.radius;
+    }
+    EXPECT_FALSE(isMax(4.9f, image, 3, 3, 1));
+    EXPECT_FALSE(isMin(5.1f, image, 3, 3, 1));
+}
+
 TEST_F(LocalizeKeypoint, OnePixelYieldsOneKeypointPerOctave)
 {
     setLevels(7, 7, 1, 1, -10, -10);

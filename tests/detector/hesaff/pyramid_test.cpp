@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,14 @@ TEST(GaussianBlur, InPlaceAndCopyAgreeAndKeepAConstantImage)
     EXPECT_EQ(copy.type(), CV_32F);
     gaussianBlurInplace(image, 1.6f);
     EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
+
+    // Kernels of about six sigmas, made odd.
+    const std::pair<float, int> kernels[] = {{1.6f, 11}, {0.5f, 5}, {1.0f, 7}, {1.52f, 11}};
+    for (const auto& [sigma, size] : kernels) {
+        cv::Mat expected;
+        cv::GaussianBlur(copy, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+        EXPECT_EQ(cv::norm(gaussianBlur(copy, sigma), expected, cv::NORM_INF), 0.0) << sigma;
+    }
 
     // Replicated borders: a constant image stays constant up to the edge.
     const cv::Mat flat(12, 12, CV_32F, cv::Scalar(9));
