@@ -54,31 +54,34 @@ void loadClip(const Clip& clip, cv::Mat& first, cv::Mat& second, BBox& region) {
                 {float(o.x), float(o.br().y)}, {float(o.br().x), float(o.br().y)}};
 }
 
-void frameOfTheDetector(benchmark::State& state, const Clip& clip) {
-  cv::Mat first, second;
-  BBox region;
-  loadClip(clip, first, second, region);
+// A detector that learnt its model on the clip's first frame, and the next frame.
+struct StartedDetector {
+  explicit StartedDetector(const Clip& clip) {
+    cv::Mat first;
+    BBox region;
+    loadClip(clip, first, second, region);
+    detector.init(first, region, 5.0);
+  }
+  cv::Mat second;
   SilencedOutput silent;
   Detector detector;
-  detector.init(first, region, 5.0);
+};
+
+void frameOfTheDetector(benchmark::State& state, const Clip& clip) {
+  StartedDetector started(clip);
   int accepted = 0;
   for (auto _ : state) {
-    detector.preprocessFrame(second);
-    accepted += !detector.detectObject().isNull();
+    started.detector.preprocessFrame(started.second);
+    accepted += !started.detector.detectObject().isNull();
   }
   state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
 }
 
 void detectionOfTheDetector(benchmark::State& state, const Clip& clip) {
-  cv::Mat first, second;
-  BBox region;
-  loadClip(clip, first, second, region);
-  SilencedOutput silent;
-  Detector detector;
-  detector.init(first, region, 5.0);
-  detector.preprocessFrame(second);
+  StartedDetector started(clip);
+  started.detector.preprocessFrame(started.second);
   int accepted = 0;
-  for (auto _ : state) accepted += !detector.detectObject().isNull();
+  for (auto _ : state) accepted += !started.detector.detectObject().isNull();
   state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
 }
 
