@@ -1,7 +1,6 @@
-#include "core.h"
+#include "fusion/core.h"
 
 #include <bitset>
-#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <thread>
@@ -24,7 +23,14 @@ cv::Mat greyOf(const cv::Mat& image) {
   return grey;
 }
 
-// Frames from other sources than the exchange may come grey or with alpha.
+// Frames from other sources than the exchange may come grey or with alpha;
+// anything else that is not 8-bit colour cannot be used.
+bool usableFrame(const cv::Mat& image, const cv::Size& size) {
+  const int channels = image.channels();
+  return !image.empty() && image.size() == size && image.depth() == CV_8U &&
+         (channels == 1 || channels == 3 || channels == 4);
+}
+
 cv::Mat threeChannels(cv::Mat& image) {
   if (image.channels() == 3) return image;
   cv::Mat colour;
@@ -62,9 +68,12 @@ Core::FramePlanes Core::planes(const cv::Mat& image) const {
 }
 
 void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
+  lastResult = region;
+  // A core that cannot start on its first frame keeps reporting the region:
+  // with no frame size, no later frame is usable.
+  if (!usableFrame(input, input.size())) return;
   cv::Mat image = threeChannels(input);
   frameSize = image.size();
-  lastResult = region;
   fot.initTracker(image, region, properties);
   colorTracker.init(image, region);
   kcf.init(image, region);
@@ -94,7 +103,7 @@ std::vector<double> Core::observations(FramePlanes& frame) {
 }
 
 BBox Core::track(cv::Mat& input) {
-  if (input.empty() || input.size() != frameSize) return lastResult;
+  if (!usableFrame(input, frameSize)) return lastResult;
   cv::Mat image = threeChannels(input);
 
   std::thread worker([this, &image] {

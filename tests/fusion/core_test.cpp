@@ -39,8 +39,10 @@ TEST_F(CoreOnSyntheticFrames, UnusableFramesReturnThePreviousRegionAndTouchNothi
   cv::Mat next = sequence->frame(1).image;
   const BBox first = core.track(next);
   ASSERT_EQ(core.hmm.frameCount, 1);
+  const cv::Size size = next.size();
   cv::Mat empty, small(40, 30, CV_8UC3, cv::Scalar::all(90));
-  for (cv::Mat* frame : {&empty, &small}) {
+  cv::Mat twoChannels(size, CV_8UC2, cv::Scalar::all(90)), deep(size, CV_16UC3, cv::Scalar::all(9));
+  for (cv::Mat* frame : {&empty, &small, &twoChannels, &deep}) {
     const BBox again = core.track(*frame);
     EXPECT_EQ(again.tl, first.tl);
     EXPECT_EQ(again.br, first.br);
@@ -70,6 +72,17 @@ TEST_F(CoreOnSyntheticFrames, FollowsTheObjectOverAFewFrames) {
   BBox truth{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
              {r.x + r.width, r.y + r.height}};
   EXPECT_GT(region.overlapGeneral(truth), 0.6);
+}
+
+TEST(Core, UnusableFirstFrameKeepsReportingTheInitialRegion) {
+  Properties properties;
+  Core core;
+  cv::Mat twoChannels(60, 80, CV_8UC2, cv::Scalar::all(90));
+  BBox region{{10, 10}, {30, 10}, {10, 30}, {30, 30}};
+  core.init(twoChannels, region, properties);
+  cv::Mat frame(60, 80, CV_8UC3, cv::Scalar::all(90));
+  EXPECT_EQ(core.track(frame).br, region.br);
+  EXPECT_EQ(core.hmm.frameCount, 0);
 }
 
 }  // namespace
