@@ -38,28 +38,25 @@ void SIFTDescriptor::precomputeBinsAndWeights()
     const float step = float(par.gridSize + 1) / float((size / 2) * 2);
     binIndex.assign(2 * size, 0);
     binWeight.assign(2 * size, 0.0f);
+    // A bin outside the grid moves to its edge and loses its weight.
+    auto clampToGrid = [&](int& bin, float& weight) {
+        if (bin < 0) {
+            bin = 0;
+            weight = 0;
+        }
+        if (bin >= par.gridSize) {
+            bin = par.gridSize - 1;
+            weight = 0;
+        }
+    };
     for (int i = 0; i < size; ++i) {
         const float p = step * i;
         int hi = int(p);
         int lo = hi - 1;
         float wHi = p - hi;
         float wLo = 1.0f - wHi;
-        if (lo < 0) {
-            lo = 0;
-            wLo = 0;
-        }
-        if (lo >= par.gridSize) {
-            lo = par.gridSize - 1;
-            wLo = 0;
-        }
-        if (hi < 0) {
-            hi = 0;
-            wHi = 0;
-        }
-        if (hi >= par.gridSize) {
-            hi = par.gridSize - 1;
-            wHi = 0;
-        }
+        clampToGrid(lo, wLo);
+        clampToGrid(hi, wHi);
         binIndex[i] = lo * par.angleBins;
         binIndex[i + size] = hi * par.angleBins;
         binWeight[i] = wLo;
