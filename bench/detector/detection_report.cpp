@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "bbox.h"
-#include "region_line.h"
-#include "vot.h"
+#include "base/bbox.h"
+#include "base/region_line.h"
+#include "base/vot.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/detector.h"
-#include "region_line.h"
+#include "base/region_line.h"
 #include "silenced_output.h"
 
 namespace {

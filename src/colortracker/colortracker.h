@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "colortracker/histogram.h"
 
 // Scale-adaptive mean-shift tracker on the colour distribution of the object

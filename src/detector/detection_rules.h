@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // The detector's numeric decision rules, kept apart from the feature work so
 // that each can be checked on plain numbers.

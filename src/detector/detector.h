@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "detector/trained_matcher.h"
 #include "fot/rand_generator.h"
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // One feature type's share of the first frame: the object model (positions
 // relative to the region's centre) and the descriptors of the background.

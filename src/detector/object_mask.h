@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // The colour segmentation of the first frame, as the model building uses it.
 struct ObjectMask {

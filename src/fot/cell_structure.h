@@ -4,10 +4,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "fot/local_tracker.h"
 #include "fot/reliability_prediction.h"
-#include "properties.h"
+#include "base/properties.h"
 
 // How the flock's tracker and the fusion core use the local trackers.
 class LTStructureIface {

@@ -4,10 +4,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "fot/cell_structure.h"
 #include "fot/rand_generator.h"
-#include "properties.h"
+#include "base/properties.h"
 
 // The flock of trackers: a grid of local optical-flow trackers over the region,
 // of which the reliable ones give a robust estimate of the region's motion.

@@ -5,7 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include "fot/local_tracker.h"
-#include "properties.h"
+#include "base/properties.h"
 
 // Per-frame predictors of whether each local tracker's new position can be
 // trusted. NaN marks a value that was not computed.

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // Process-wide histories of the flock's intermediate values, one element per
 // write and key, for inspection in a debugger. Nothing reads them. Recording

@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "colortracker/histogram.h"
 
 // The fusion's own view of the object: measurements of a region against a

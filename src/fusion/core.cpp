@@ -9,7 +9,7 @@
 
 #include "fusion/appearance.h"
 #include "fusion/fusion_rules.h"
-#include "region_limits.h"
+#include "base/region_limits.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "colortracker/colortracker.h"
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
 #include "fot/fot_tracker.h"
 #include "hmm/hmm.h"
 #include "kcf/kcf.h"
-#include "properties.h"
+#include "base/properties.h"
 
 // The fusion core: owns the three trackers, the detector, the model that
 // weighs them and its own appearance model of the object, and turns every

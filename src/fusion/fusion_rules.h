@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // The fusion's decisions on one frame, apart from the components that produce
 // the regions. Regions are indexed as in the core: 0 the detection, 1 the flock

@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "hmm/step_history.h"
-#include "properties.h"
+#include "base/properties.h"
 
 // Hidden Markov model over which trackers are currently correct. State s has
 // the correctness pattern numStates - 1 - s, tracker 0 in the highest bit, so

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "check.h"
+#include "base/check.h"
 
 // Multi-channel complex matrix: one row-major vector of rows * cols elements per
 // channel. Holds the full (not half) spectra of the correlation filter.

@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "check.h"
+#include "base/check.h"
 
 namespace {
 

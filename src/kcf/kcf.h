@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "bbox.h"
+#include "base/bbox.h"
 #include "kcf/complexmat.h"
 #include "kcf/fhog.h"
 

@@ -1,4 +1,4 @@
-#include "bbox.h"
+#include "base/bbox.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "exchange_runner.h"
+#include "base/exchange_runner.h"
 
-#include "region_limits.h"
+#include "base/region_limits.h"
 
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
-#include "vot.h"
+#include "base/vot.h"
 
 namespace {
 

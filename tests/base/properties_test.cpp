@@ -1,4 +1,4 @@
-#include "properties.h"
+#include "base/properties.h"
 
 #include <cstdio>
 #include <fstream>

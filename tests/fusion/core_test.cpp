@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "synthetic_sequence.h"
+#include "synthetic/synthetic_sequence.h"
 
 namespace {
 

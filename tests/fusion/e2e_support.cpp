@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "bbox.h"
-#include "region_line.h"
-#include "synthetic_sequence.h"
-#include "vot.h"
+#include "base/bbox.h"
+#include "base/region_line.h"
+#include "synthetic/synthetic_sequence.h"
+#include "base/vot.h"
 
 void prepareSequence(const ExchangeFolder& dir, const std::string& sequence, int frames) {
   std::ifstream truth(sequence + "/groundtruth.txt");

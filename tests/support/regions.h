@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bbox.h"
+#include "base/bbox.h"
 
 // An axis-aligned region from its top-left corner and its size.
 inline BBox box(float x, float y, float w, float h) {

@@ -1,4 +1,4 @@
-#include "synthetic_sequence.h"
+#include "synthetic/synthetic_sequence.h"
 
 #include <gtest/gtest.h>
 

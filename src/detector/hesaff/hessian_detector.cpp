@@ -4,7 +4,7 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
-#include "check.h"
+#include "base/check.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {

@@ -1,6 +1,0 @@
-#include "registry.h"
-
-std::map<std::string, ComponentFactory>& componentRegistry() {
-  static std::map<std::string, ComponentFactory> registry;
-  return registry;
-}

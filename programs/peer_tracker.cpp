@@ -1,0 +1,20 @@
+// Runs one of OpenCV's own trackers under the file exchange: region.txt and
+// images.txt in, output.txt out, exactly like `tracker`.
+#include <iostream>
+
+#include "base/exchange_runner.h"
+#include "peers/peer_trackers.h"
+#include "base/vot.h"
+
+int main(int argc, char** argv) {
+  std::unique_ptr<FrameTracker> tracker = argc == 2 ? makePeerTracker(argv[1]) : nullptr;
+  if (!tracker) {
+    std::cerr << "usage: peer-tracker NAME, with NAME one of:";
+    for (const auto& name : peerTrackerNames()) std::cerr << " " << name;
+    std::cerr << std::endl;
+    return 2;
+  }
+  VOT vot("region.txt", "images.txt", "output.txt");
+  runExchange(vot, *tracker);
+  return 0;
+}

@@ -1,0 +1,104 @@
+#include "base/vot.h"
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+void report(const char* message, const std::string& file) {
+  std::cerr << message << file << "!" << std::endl;
+}
+
+// Numbers separated by exactly one character each, read until one fails.
+std::vector<float> parseNumbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<float> numbers;
+  float value;
+  char separator;
+  if (!(in >> value)) return numbers;
+  numbers.push_back(value);
+  while (in >> separator && in >> value) numbers.push_back(value);
+  return numbers;
+}
+
+bool polygonFromNumbers(const std::vector<float>& n, VOTPolygon& p) {
+  if (n.size() == 4) {
+    const float x = n[0], y = n[1], w = n[2], h = n[3];
+    p = {x, y + h, x, y, x + w, y, x + w, y + h};
+    return true;
+  }
+  if (n.size() == 8) {
+    p = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VOT::VOT(const std::string& regionFile, const std::string& imagesFile,
+         const std::string& outputFile) {
+  regionStream.open(regionFile);
+  if (regionStream.is_open()) {
+    std::string line;
+    std::getline(regionStream, line);
+    if (!polygonFromNumbers(parseNumbers(line), initPolygon))
+      report("Error loading initial region in file - unknow format ", regionFile);
+  } else {
+    report("Error loading initial region in file ", regionFile);
+  }
+  imagesStream.open(imagesFile);
+  if (!imagesStream.is_open()) report("Error loading image file ", imagesFile);
+  outputStream.open(outputFile, std::ios::out | std::ios::trunc);
+  if (!outputStream.is_open()) report("Error opening output file ", outputFile);
+}
+
+VOT::~VOT() {
+  regionStream.close();
+  imagesStream.close();
+  outputStream.close();
+}
+
+int VOT::getNextImage(cv::Mat& image) {
+  if (!imagesStream.is_open() || imagesStream.eof()) return -1;
+  std::string line;
+  std::getline(imagesStream, line);
+  if (line.empty() && imagesStream.eof()) return -1;
+  image = cv::imread(line, cv::IMREAD_COLOR);
+  return 1;
+}
+
+void VOT::outputPolygon(const VOTPolygon& p) {
+  outputStream << p.x1 << "," << p.y1 << "," << p.x2 << "," << p.y2 << "," << p.x3 << ","
+               << p.y3 << "," << p.x4 << "," << p.y4 << std::endl;
+}
+
+BBox votpolygon2bbox(VOTPolygon& p) {
+  std::vector<cv::Point2f> pts = {{p.x1, p.y1}, {p.x2, p.y2}, {p.x3, p.y3}, {p.x4, p.y4}};
+  std::stable_sort(pts.begin(), pts.end(),
+                   [](const cv::Point2f& a, const cv::Point2f& b) { return a.y < b.y; });
+  BBox box;
+  if (pts[1].x > pts[0].x) {
+    box.tl = pts[0];
+    box.tr = pts[1];
+  } else {
+    box.tl = pts[1];
+    box.tr = pts[0];
+  }
+  if (pts[3].x > pts[2].x) {
+    box.bl = pts[2];
+    box.br = pts[3];
+  } else {
+    box.bl = pts[3];
+    box.br = pts[2];
+  }
+  return box;
+}
+
+VOTPolygon bbox2votpolygon(BBox& b) {
+  return {b.tl.x, b.tl.y, b.tr.x, b.tr.y, b.br.x, b.br.y, b.bl.x, b.bl.y};
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "base/bbox.h"
+
+// A region as the exchange sees it: four corners in file order.
+struct VOTPolygon {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+};
+
+// The benchmark's file exchange: the initial region, the list of frames and the
+// result file. Problems are reported on standard error and never stop the run.
+class VOT {
+ public:
+  VOT(const std::string& regionFile, const std::string& imagesFile,
+      const std::string& outputFile);
+  ~VOT();
+  VOT(const VOT&) = delete;
+  VOT& operator=(const VOT&) = delete;
+
+  // 1 with the next frame in `image` (empty when it failed to load), -1 when
+  // the list is exhausted or unreadable.
+  int getNextImage(cv::Mat& image);
+  void outputPolygon(const VOTPolygon& polygon);
+
+  VOTPolygon initPolygon;
+
+ private:
+  std::ifstream regionStream;
+  std::ifstream imagesStream;
+  std::ofstream outputStream;
+};
+
+// Names the corners of a polygon by their position: upper pair by y, then x.
+BBox votpolygon2bbox(VOTPolygon& polygon);
+VOTPolygon bbox2votpolygon(BBox& box);

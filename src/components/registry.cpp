@@ -1,0 +1,6 @@
+#include "components/registry.h"
+
+std::map<std::string, ComponentFactory>& componentRegistry() {
+  static std::map<std::string, ComponentFactory> registry;
+  return registry;
+}
