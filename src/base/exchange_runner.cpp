@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/region_limits.h"
+#include "base/stage_profile.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
     } else if (phase == Phase::waitingForFirstFrame) {
       frameSize = image.size();
       if (regionTrackable(initial, frameSize)) {
+        StageTimer timer(Stage::init);
         tracker.init(image, initial);
         phase = Phase::tracking;
       } else {
@@ -40,6 +42,7 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
                 << "; keeping the previous region." << std::endl;
     } else if (phase == Phase::tracking) {
       last = tracker.track(image);
+      stage_profile::countFrame();
     }
     // The first frame's line is the initial region, written above.
     if (frame > 1) vot.outputPolygon(bbox2votpolygon(last));

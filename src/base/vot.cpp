@@ -7,6 +7,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/stage_profile.h"
+
 namespace {
 
 void report(const char* message, const std::string& file) {
@@ -68,11 +70,13 @@ int VOT::getNextImage(cv::Mat& image) {
   std::string line;
   std::getline(imagesStream, line);
   if (line.empty() && imagesStream.eof()) return -1;
+  StageTimer timer(Stage::decode);
   image = cv::imread(line, cv::IMREAD_COLOR);
   return 1;
 }
 
 void VOT::outputPolygon(const VOTPolygon& p) {
+  StageTimer timer(Stage::output);
   outputStream << p.x1 << "," << p.y1 << "," << p.x2 << "," << p.y2 << "," << p.x3 << ","
                << p.y3 << "," << p.x4 << "," << p.y4 << std::endl;
 }

@@ -8,6 +8,7 @@
 #include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "base/stage_profile.h"
 #include "detector/detection_rules.h"
 #include "detector/distance_statistics.h"
 #include "detector/feature_split.h"
@@ -165,17 +166,31 @@ void Detector::preprocessFrame(cv::Mat& frame) {
 
     // It reports its keypoints to itself from the start.
     SimHessianDetector hessian(floatImage, hessianParams(), shapeParams(), siftParams());
-    std::thread hessianThread([&hessian, &floatImage] { hessian.detectPyramidKeypoints(floatImage); });
+    std::thread hessianThread([&hessian, &floatImage] {
+      StageTimer timer(Stage::hessianSift);
+      hessian.detectPyramidKeypoints(floatImage);
+    });
 
     cv::Ptr<cv::ORB> orb = createOrb();
+    StageTimer orbTimer(Stage::orb);
     orb->detect(grayImage, frameKeypoints[1], cv::noArray());
-    // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
-    Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
-    // Detected afresh: FREAK may have dropped some of the keypoints above.
-    orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
-    // This thread would only wait for the Hessian keypoints: train meanwhile
-    // what a new background has made stale, instead of in the matching.
-    for (size_t t = 0; t < size_t(kFeatureTypes); ++t) trainMatchers(t);
+    orbTimer.stop();
+    {
+      StageTimer timer(Stage::freak);
+      // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
+      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
+    }
+    {
+      StageTimer timer(Stage::orb);
+      // Detected afresh: FREAK may have dropped some of the keypoints above.
+      orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
+    }
+    {
+      StageTimer timer(Stage::matching);
+      // This thread would only wait for the Hessian keypoints: train meanwhile
+      // what a new background has made stale, instead of in the matching.
+      for (size_t t = 0; t < size_t(kFeatureTypes); ++t) trainMatchers(t);
+    }
 
     hessianThread.join();
 
@@ -258,8 +273,11 @@ BBox Detector::detectObject() {
   std::vector<cv::Point2f> modelPoints, imagePoints;
   std::vector<double> distances;
   std::vector<int> modelIndices, imageIndices, types;
+  StageTimer matchingTimer(Stage::matching);
   flannMatcherImg2Model_parallel(modelPoints, imagePoints, distances, modelIndices, imageIndices,
                                  types);
+  matchingTimer.stop();
+  StageTimer timer(Stage::verification);
   const int n = int(modelPoints.size());
 
   std::vector<double> typeWeight;

@@ -10,6 +10,7 @@
 #include "fusion/appearance.h"
 #include "fusion/fusion_rules.h"
 #include "base/region_limits.h"
+#include "base/stage_profile.h"
 
 namespace {
 
@@ -107,8 +108,15 @@ BBox Core::track(cv::Mat& input) {
   cv::Mat image = threeChannels(input);
 
   std::thread worker([this, &image] {
-    fot.track(image);
-    kcf.track(image);
+    {
+      StageTimer timer(Stage::flock);
+      fot.track(image);
+    }
+    {
+      StageTimer timer(Stage::filter);
+      kcf.track(image);
+    }
+    StageTimer timer(Stage::colour);
     colorTracker.track(image, colorTracker.currentRegion.tl.x, colorTracker.currentRegion.tl.y,
                        colorTracker.currentRegion.br.x, colorTracker.currentRegion.br.y);
   });
@@ -119,14 +127,17 @@ BBox Core::track(cv::Mat& input) {
   worker.join();
 
   regions = {detection, fot.bbox, kcf.getBBox(), colorTracker.currentRegion};
+  StageTimer observing(Stage::observations);
   FramePlanes frame = planes(image);
   std::vector<double> obs = observations(frame);
   const TrackerAgreement agreement = pairwiseAgreement(regions);
+  observing.stop();
 
   BBox result;
   if (detectionUsable(regions, hmm.trackersCorrect, agreement)) {
     result = detectionFrame(image, frame, detection, obs);
   } else {
+    StageTimer timer(Stage::model);
     if (!detection.isNull()) std::cout << "SKIPPING DETECTION" << std::endl;
     const std::vector<int> masks = agreement.masks();
     std::cout << "Trackers overlaps w.r.t. each other: " << masks[0] << ", " << masks[1] << ", "
@@ -148,6 +159,7 @@ BBox Core::track(cv::Mat& input) {
 
 BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
                           std::vector<double>& obs) {
+  StageTimer correcting(Stage::corrections);
   BBox aligned = detection;
   aligned.convertToAxisAlignBBox(true);
   int flags[3] = {0, 0, 0};
@@ -189,6 +201,9 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   std::cout << "Trackers overlap w.r.t. detector : " << overlaps[0] << ", " << overlaps[1] << ", "
             << overlaps[2] << std::endl;
 
+  correcting.stop();
+
+  StageTimer timer(Stage::model);
   hmm.processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
   learnAppearance(frame, detection);
   logPerTracker(flags);
