@@ -127,4 +127,22 @@ TEST_F(TrackerRun, UnwritableOutputIsReportedAndExitsZero) {
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
 }
 
+TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
+  dir.write("settings.yml", "%YAML:1.0\nfot_klt_winSize: 7\n");
+  dir.write("region.txt", "10,10,20,15\n");
+  dir.write("images.txt", good + "\n" + good2 + "\n");
+  std::string err = runIn(dir, tracker + " --config settings.yml");
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  const std::string log = dir.read("stdout.txt");
+  EXPECT_NE(log.find("Parameter \"fot_klt_maxLevel\" not specified in file."), std::string::npos);
+  EXPECT_EQ(log.find("Parameter \"fot_klt_winSize\""), std::string::npos);
+  EXPECT_EQ(dir.outputLines().size(), 2u);
+
+  for (const std::string args : {" --config", " --bogus", " region.txt", " --config a b"}) {
+    err = runIn(dir, tracker + args);
+    EXPECT_NE(err.find("usage: tracker"), std::string::npos) << args << err;
+    EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << args << err;
+  }
+}
+
 }  // namespace
