@@ -27,7 +27,10 @@ std::vector<float> parseNumbers(const std::string& line) {
   return numbers;
 }
 
-bool polygonFromNumbers(const std::vector<float>& n, VOTPolygon& p) {
+}  // namespace
+
+bool parseRegionLine(const std::string& line, VOTPolygon& p) {
+  const std::vector<float> n = parseNumbers(line);
   if (n.size() == 4) {
     const float x = n[0], y = n[1], w = n[2], h = n[3];
     p = {x, y + h, x, y, x + w, y, x + w, y + h};
@@ -40,15 +43,13 @@ bool polygonFromNumbers(const std::vector<float>& n, VOTPolygon& p) {
   return false;
 }
 
-}  // namespace
-
 VOT::VOT(const std::string& regionFile, const std::string& imagesFile,
          const std::string& outputFile) {
   regionStream.open(regionFile);
   if (regionStream.is_open()) {
     std::string line;
     std::getline(regionStream, line);
-    if (!polygonFromNumbers(parseNumbers(line), initPolygon))
+    if (!parseRegionLine(line, initPolygon))
       report("Error loading initial region in file - unknow format ", regionFile);
   } else {
     report("Error loading initial region in file ", regionFile);

@@ -35,6 +35,12 @@ class VOT {
   std::ofstream outputStream;
 };
 
+// Reads a region line: four numbers x, y, w, h (an upright rectangle, stored as
+// its corners bottom-left, top-left, top-right, bottom-right) or the eight
+// coordinates of four corners in the order given. False, with `polygon`
+// untouched, for any other count.
+bool parseRegionLine(const std::string& line, VOTPolygon& polygon);
+
 // Names the corners of a polygon by their position: upper pair by y, then x.
 BBox votpolygon2bbox(VOTPolygon& polygon);
 VOTPolygon bbox2votpolygon(BBox& box);
