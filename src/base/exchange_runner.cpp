@@ -1,6 +1,8 @@
 #include "base/exchange_runner.h"
 
+#include <future>
 #include <iostream>
+#include <utility>
 
 #include "base/region_limits.h"
 #include "base/stage_profile.h"
@@ -8,6 +10,38 @@
 namespace {
 
 enum class Phase { waitingForFirstFrame, tracking, untrackable };
+
+// Reads the list one frame ahead on a thread of its own, so that decoding the
+// next frame overlaps tracking this one. Frames still come in list order, one
+// read at a time.
+class FramesAhead {
+ public:
+  explicit FramesAhead(VOT& vot) : vot_(vot) { readNext(); }
+  ~FramesAhead() {
+    if (pending_.valid()) pending_.wait();
+  }
+
+  // The next frame of the list, false when it is exhausted.
+  bool next(cv::Mat& image) {
+    std::pair<bool, cv::Mat> frame = pending_.get();
+    if (!frame.first) return false;
+    image = std::move(frame.second);
+    readNext();
+    return true;
+  }
+
+ private:
+  void readNext() {
+    pending_ = std::async(std::launch::async, [this] {
+      cv::Mat image;
+      const bool more = vot_.getNextImage(image) == 1;
+      return std::make_pair(more, std::move(image));
+    });
+  }
+
+  VOT& vot_;
+  std::future<std::pair<bool, cv::Mat>> pending_;
+};
 
 }  // namespace
 
@@ -18,8 +52,9 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
   Phase phase = Phase::waitingForFirstFrame;
   cv::Size frameSize;
 
+  FramesAhead frames(vot);
   cv::Mat image;
-  bool more = vot.getNextImage(image) == 1;
+  bool more = frames.next(image);
   for (int frame = 1; more; ++frame) {
     if (image.empty()) {
       std::cerr << "Frame " << frame << " is empty or unreadable; keeping the previous region."
@@ -46,6 +81,6 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
     }
     // The first frame's line is the initial region, written above.
     if (frame > 1) vot.outputPolygon(bbox2votpolygon(last));
-    more = vot.getNextImage(image) == 1;
+    more = frames.next(image);
   }
 }
