@@ -86,8 +86,9 @@ bool isUsableFrame(const cv::Mat& frame) {
          (frame.channels() == 1 || frame.channels() == 3);
 }
 
-void printSizes(const char* label, const std::vector<std::vector<cv::KeyPoint>>& keypoints) {
-  std::cout << label << keypoints[0].size() << ", " << keypoints[1].size() << ", "
+void printSizes(std::ostream& out, const char* label,
+                const std::vector<std::vector<cv::KeyPoint>>& keypoints) {
+  out << label << keypoints[0].size() << ", " << keypoints[1].size() << ", "
             << keypoints[2].size() << std::endl;
 }
 
@@ -126,7 +127,7 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
   modelBox.br = region.br - centre;
 
   const ObjectMask object = segmentObject(frame, region);
-  std::cout << "Use segmentation: " << object.foregroundMean << std::endl;
+  *commentary << "Use segmentation: " << object.foregroundMean << std::endl;
   const bool useSegmentation = object.isTrusted();
 
   std::vector<int> modelSizes;
@@ -140,7 +141,7 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
                                           t == 0 ? cv::NORM_L2 : cv::NORM_HAMMING, random);
     modelSizes.push_back(int(modelKeypoints[t].size()));
   }
-  printSizes("Num of features in model : ", modelKeypoints);
+  printSizes(*commentary, "Num of features in model : ", modelKeypoints);
   minInliers = minInliersForModel(modelSizes);
 }
 
@@ -204,7 +205,7 @@ void Detector::preprocessFrame(cv::Mat& frame) {
     }
   }
 
-  printSizes("Num. of detected features in image: ", frameKeypoints);
+  printSizes(*commentary, "Num. of detected features in image: ", frameKeypoints);
   // The matrices are this call's own, so nothing else shares them.
   frameDescriptors[0] = siftDescriptors;
   frameDescriptors[1] = freakDescriptors;
@@ -296,7 +297,7 @@ BBox Detector::detectObject() {
 
   double inlierWeight = 0;
   for (int k : estimate.inliers) inlierWeight += typeWeight[size_t(types[size_t(k)])];
-  std::cout << "Number of model inliers (weighted)/thr: " << estimate.inliers.size() << "("
+  *commentary << "Number of model inliers (weighted)/thr: " << estimate.inliers.size() << "("
             << inlierWeight << ") / " << std::max(minInliers, kReportedFloor) << std::endl;
 
   if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();

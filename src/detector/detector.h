@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,6 +58,8 @@ class Detector {
   std::vector<std::vector<std::pair<double, double>>> distanceStats;
   double minInliers = 0;
   std::vector<std::unique_ptr<cv::DescriptorMatcher>> matchers;
+  // Where the model sizes, feature counts and inlier counts are written.
+  std::ostream* commentary = &std::cout;
 
  private:
   // Trains the type's model matcher and then its background matcher on the

@@ -42,16 +42,20 @@ cv::Mat threeChannels(cv::Mat& image) {
 // One value per tracker in fixed notation with 4 decimals; the precision of 4
 // stays on the stream for every later line.
 template <typename T>
-void logPerTracker(const T values[3]) {
-  const std::ios::fmtflags flags = std::cout.flags();
-  std::cout << std::fixed << std::setprecision(4) << "Trackers marginal prob: FoT = " << values[0]
+void logPerTracker(std::ostream& out, const T values[3]) {
+  const std::ios::fmtflags flags = out.flags();
+  out << std::fixed << std::setprecision(4) << "Trackers marginal prob: FoT = " << values[0]
             << "    KCF = " << values[1] << "    ASMS = " << values[2] << std::endl;
-  std::cout.flags(flags);
+  out.flags(flags);
 }
 
 }  // namespace
 
-Core::Core() : objectHist(16, 256) {}
+Core::Core(std::ostream& commentary) : objectHist(16, 256), commentary(&commentary) {
+  kcf.p_commentary = &commentary;
+  hmm.commentary = &commentary;
+  detector.commentary = &commentary;
+}
 
 Histogram Core::extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region) {
   return regionHistogram(ch0, ch1, ch2, region);
@@ -134,23 +138,24 @@ BBox Core::track(cv::Mat& input) {
   observing.stop();
 
   BBox result;
-  if (detectionUsable(regions, hmm.trackersCorrect, agreement)) {
+  detectionUsed = detectionUsable(regions, hmm.trackersCorrect, agreement);
+  if (detectionUsed) {
     result = detectionFrame(image, frame, detection, obs);
   } else {
     StageTimer timer(Stage::model);
-    if (!detection.isNull()) std::cout << "SKIPPING DETECTION" << std::endl;
+    if (!detection.isNull()) *commentary << "SKIPPING DETECTION" << std::endl;
     const std::vector<int> masks = agreement.masks();
-    std::cout << "Trackers overlaps w.r.t. each other: " << masks[0] << ", " << masks[1] << ", "
+    *commentary << "Trackers overlaps w.r.t. each other: " << masks[0] << ", " << masks[1] << ", "
               << masks[2] << std::endl;
     hmm.processNextFrame(false, masks, obs);
     FusedRegion fused = fuseTrackingFrame(hmm.currentState, regions, agreement, hmm.marginalProb);
     if (fused.selected >= 0)
-      std::cout << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
+      *commentary << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
     const double marginals[3] = {hmm.marginalProb[0], hmm.marginalProb[1], hmm.marginalProb[2]};
-    logPerTracker(marginals);
+    logPerTracker(*commentary, marginals);
     result = fused.region;
   }
-  std::cout << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
+  *commentary << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
   lastResult = usableOr(result, lastResult);
@@ -198,7 +203,7 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   } else {
     colorTracker.setTrackerPosition(aligned, true, true, 0.9);
   }
-  std::cout << "Trackers overlap w.r.t. detector : " << overlaps[0] << ", " << overlaps[1] << ", "
+  *commentary << "Trackers overlap w.r.t. detector : " << overlaps[0] << ", " << overlaps[1] << ", "
             << overlaps[2] << std::endl;
 
   correcting.stop();
@@ -206,7 +211,7 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   StageTimer timer(Stage::model);
   hmm.processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
   learnAppearance(frame, detection);
-  logPerTracker(flags);
+  logPerTracker(*commentary, flags);
   return detection;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -18,7 +19,9 @@
 // frame into one region.
 class Core {
  public:
-  Core();
+  // Every component writes its commentary to `commentary`, one stream for all:
+  // its formatting state carries over from line to line.
+  explicit Core(std::ostream& commentary = std::cout);
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
@@ -36,6 +39,8 @@ class Core {
   int templateWidth = 0, templateHeight = 0;
   cv::Mat nccTemplate;
   Histogram objectHist;
+  // Whether the last tracked frame's answer is a verified detection.
+  bool detectionUsed = false;
 
  private:
   struct FramePlanes {
@@ -50,4 +55,5 @@ class Core {
   // Returned again whenever a frame cannot be used or the fusion finds nothing.
   BBox lastResult;
   cv::Size frameSize;
+  std::ostream* commentary;
 };

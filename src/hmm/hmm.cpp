@@ -55,9 +55,9 @@ void HMMclass::init(int trackers, int perTracker, Properties& /*properties*/) {
   for (int i = 0; i < numStates; ++i)
     for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) = initialTransition(i, j, numStates - 1);
   if (numTrackers == 1) transitionMatrix.at<double>(1, 0) = allWrongProbability;
-  std::cout << transitionMatrix << std::endl;
+  *commentary << transitionMatrix << std::endl;
   normaliseTransitionRows();
-  std::cout << transitionMatrix << std::endl;
+  *commentary << transitionMatrix << std::endl;
 
   betaParams.assign(numObservations, correctPrior);
   betaParams.insert(betaParams.end(), numObservations, wrongPrior);
@@ -83,9 +83,9 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   if (alphaHistory.empty()) return;  // never initialised
 
   frameCount += 1;
-  std::cout << "Observables : ";
-  for (double value : observations) std::cout << value << ", ";
-  std::cout << std::endl;
+  *commentary << "Observables : ";
+  for (double value : observations) *commentary << value << ", ";
+  *commentary << std::endl;
 
   // The start of the sequence has no observations of its own: it borrows the first ones.
   if (observationHistory.size() == 1) observationHistory[0] = observations;
@@ -93,7 +93,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
 
   // After an anchor the chain restarts from the all-correct state.
   cv::Mat prev = anchorFrames.back() == frameCount - 1 ? allCorrectState() : alphaHistory.back().clone();
-  std::cout << "current Alpha " << prev << std::endl;
+  *commentary << "current Alpha " << prev << std::endl;
 
   cv::Mat alpha = cv::Mat::zeros(numStates, 1, CV_64F);
   cv::Mat allowed = cv::Mat::ones(numStates, 1, CV_64F);
@@ -105,14 +105,14 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
     if (isExcluded(s, v)) {
       allowed.at<double>(s) = 0.0;
       logPattern(s);
-      std::cout << " -> " << -1 << std::endl;
+      *commentary << " -> " << -1 << std::endl;
       continue;
     }
     double value = 0.0;
     for (int j = 0; j < numStates; ++j) value += prev.at<double>(j) * transitionMatrix.at<double>(j, s);
     const double likelihood = fObs(s, observations, {});
     logPattern(s);
-    std::cout << " -> " << likelihood << std::endl;
+    *commentary << " -> " << likelihood << std::endl;
     value *= likelihood;
     alpha.at<double>(s) = value;
     if (value >= maxAlpha) {
@@ -124,7 +124,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   }
 
   if (minPositive > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
-    std::cout << "NORMALIZATION : " << maxAlpha << ", " << minPositive << std::endl;
+    *commentary << "NORMALIZATION : " << maxAlpha << ", " << minPositive << std::endl;
     if (std::isfinite(maxAlpha) && maxAlpha != 0.0) {
       sum = 0.0;
       for (int s = 0; s < numStates; ++s) {
@@ -150,7 +150,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
 }
 
 void HMMclass::recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, int best) {
-  std::cout << "new Alpha " << alpha << std::endl;
+  *commentary << "new Alpha " << alpha << std::endl;
   alphaHistory.push_back(alpha);
   allowedHistory.push_back(allowed);
   detectionHistory.push_back(cv::Mat::zeros(numStates, 1, CV_64F));
@@ -160,9 +160,9 @@ void HMMclass::recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, 
 void HMMclass::recordDetectionStep(const std::vector<int>& flags, std::vector<double>& observations) {
   cv::Mat alpha = cv::Mat::zeros(numStates, 1, CV_64F);
   cv::Mat allowed = cv::Mat::zeros(numStates, 1, CV_64F);
-  std::cout << "Tracker Correct : ";
-  for (int flag : flags) std::cout << flag << ", ";
-  std::cout << std::endl;
+  *commentary << "Tracker Correct : ";
+  for (int flag : flags) *commentary << flag << ", ";
+  *commentary << std::endl;
 
   // The state in which exactly the flagged trackers are correct.
   int flagSum = 0;
@@ -178,7 +178,7 @@ void HMMclass::recordDetectionStep(const std::vector<int>& flags, std::vector<do
     anchored = 0;
   alpha.at<double>(anchored) = fObs(anchored, observations, {});
   allowed.at<double>(anchored) = 1.0;
-  std::cout << "det Alpha " << alpha << std::endl;
+  *commentary << "det Alpha " << alpha << std::endl;
 
   // The first state wins a tie, so a zero likelihood reports the all-correct state.
   double maxAlpha = -1.0;
@@ -270,7 +270,7 @@ cv::Mat HMMclass::allCorrectState() const {
 
 void HMMclass::logPattern(int state) const {
   const int p = pattern(state);
-  for (int bit = numTrackers - 1; bit >= 0; --bit) std::cout << (((p >> bit) & 1) ? '1' : '0');
+  for (int bit = numTrackers - 1; bit >= 0; --bit) *commentary << (((p >> bit) & 1) ? '1' : '0');
 }
 
 void HMMclass::normaliseTransitionRows() {

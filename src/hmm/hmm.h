@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@
 // Observations are similarity scores in [0, 1] with beta densities per slot,
 // one pair for a correct and one for a wrong tracker. Detection steps anchor
 // the state and trigger a windowed Baum-Welch re-estimation of the
-// transitions and densities. Every step logs its work on standard output.
+// transitions and densities. Every step logs its work on `commentary`.
 class HMMclass {
  public:
   std::vector<bool> trackersCorrect;
@@ -40,6 +41,7 @@ class HMMclass {
   // Keeps every step and every anchor; only for checking that dropping the
   // unreachable ones changes nothing.
   bool keepEveryStep = false;
+  std::ostream* commentary = &std::cout;
 
   void init(int numTrackers, int obsPerTracker, Properties& properties);
   // v holds agreement masks on a tracking step (bit k' of v[k] set when

@@ -35,7 +35,7 @@ void HMMclass::reestimateHMMParams() {
       if (!reestimationRound(firstAnchor, start, last)) break;
   }
   for (int i = 0; i < int(betaParams.size()); ++i)
-    std::cout << "new beta " << i << " : " << betaParams[i].first << ", " << betaParams[i].second << std::endl;
+    *commentary << "new beta " << i << " : " << betaParams[i].first << ", " << betaParams[i].second << std::endl;
 }
 
 bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
@@ -167,9 +167,9 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
   normaliseTransitionRows();
 
   const double newLikelihood = computeHMMLikelihood(firstAnchor, start, last, newParams);
-  std::cout << "Likelihood : " << newLikelihood << " > " << oldLikelihood << "  ??" << std::endl;
+  *commentary << "Likelihood : " << newLikelihood << " > " << oldLikelihood << "  ??" << std::endl;
   if (newLikelihood > oldLikelihood) {
-    std::cout << "  -- updating beta distr. parameters." << std::endl;
+    *commentary << "  -- updating beta distr. parameters." << std::endl;
     betaParams = newParams;
   }
   return newLikelihood != oldLikelihood;

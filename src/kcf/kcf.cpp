@@ -42,7 +42,7 @@ cv::Mat KCF_Tracker::workingImage(const cv::Mat& frame) const {
 void KCF_Tracker::init(cv::Mat& img, BBox& region) {
   BBox r = region;
   if (!r.isAxisAligned()) r.convertToAxisAlignBBox(true);
-  std::cout << "KCF init : " << "t_l w h [" << r.tl.x << ", " << r.tl.y << ", "
+  *p_commentary << "KCF init : " << "t_l w h [" << r.tl.x << ", " << r.tl.y << ", "
             << r.tr.x - r.tl.x << ", " << r.bl.y - r.tl.y << "]" << std::endl;
 
   const cv::Point2f centre = centreOf(r);
@@ -50,7 +50,7 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
   p_target.cy = centre.y;
   p_target.w = r.tr.x - r.tl.x;
   p_target.h = r.bl.y - r.tl.y;
-  std::cout << "KCF init conv. : [" << p_target.cx << ", " << p_target.cy << ", " << p_target.w
+  *p_commentary << "KCF init conv. : [" << p_target.cx << ", " << p_target.cy << ", " << p_target.w
             << ", " << p_target.h << "]" << std::endl;
 
   // Written so that a not-a-number size also gets the minimum.
@@ -59,7 +59,7 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
 
   p_half_scale = p_target.w * p_target.h > kHalfScaleArea;
   if (p_half_scale) {
-    std::cout << "resizing image by factor of 2" << std::endl;
+    *p_commentary << "resizing image by factor of 2" << std::endl;
     p_target.cx /= 2;
     p_target.cy /= 2;
     p_target.w /= 2;
@@ -132,13 +132,13 @@ void KCF_Tracker::updateTrackerPosition(BBox& bbox, bool size_check, cv::Mat& im
 
 void KCF_Tracker::setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, double weight) {
   const double ratio = sizeRatio(bbox);
-  std::cout << "KCF REINIT score : " << ratio << std::endl;
+  *p_commentary << "KCF REINIT score : " << ratio << std::endl;
   // Written so that a not-a-number ratio re-initialises too.
   if (!no_reinit && !(std::fabs(std::log(ratio)) < kSoftResetMaxLogRatio)) {
     init(img, bbox);
     return;
   }
-  std::cout << "KCF SOFT RESET" << std::endl;
+  *p_commentary << "KCF SOFT RESET" << std::endl;
   BBox r = bbox;
   if (!r.isAxisAligned()) r.convertToAxisAlignBBox(true);
   const cv::Point2f centre = centreOf(r);

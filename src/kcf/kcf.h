@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -33,6 +34,8 @@ class KCF_Tracker {
   ComplexMat_<float> p_label_spectrum;
   ComplexMat_<float> p_model_alpha;
   ComplexMat_<float> p_model_spectra;
+  // Where (re-)initialisations and soft resets are written.
+  std::ostream* p_commentary = &std::cout;
 
   // `region` in frame pixels.
   void init(cv::Mat& img, BBox& region);
