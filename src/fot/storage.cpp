@@ -25,4 +25,5 @@ std::map<std::string, std::vector<unsigned int>> Storage::val_uint;
 std::map<std::string, std::vector<std::vector<int>>> Storage::val_intvec;
 std::map<std::string, std::vector<std::vector<cv::Point2f>>> Storage::val_point2fvec;
 
-bool Storage::recording = recordingRequested();
+std::atomic<bool> Storage::recording{recordingRequested()};
+std::mutex Storage::writing;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@
 // write and key, for inspection in a debugger. Nothing reads them. Recording
 // is off unless the environment variable TRACKER_FOT_DEBUG_STORE is set to a
 // non-empty value other than "0", so that memory does not grow with the
-// sequence; `recording` can also be switched at run time.
+// sequence; `recording` can also be switched at run time. Flocks of several
+// trackers may write at once, on their own threads: every write takes a lock.
 struct Storage {
   static std::map<std::string, std::vector<int>> val_int;
   static std::map<std::string, std::vector<double>> val_double;
@@ -27,12 +30,15 @@ struct Storage {
   static std::map<std::string, std::vector<std::vector<int>>> val_intvec;
   static std::map<std::string, std::vector<std::vector<cv::Point2f>>> val_point2fvec;
 
-  static bool recording;
+  static std::atomic<bool> recording;
+  static std::mutex writing;
 
   // Appends `value` to the history of `key` in `histories` when recording.
   template <typename History, typename Value>
   static void append(std::map<std::string, History>& histories, const std::string& key,
                      const Value& value) {
-    if (recording) histories[key].push_back(value);
+    if (!recording) return;
+    std::lock_guard<std::mutex> lock(writing);
+    histories[key].push_back(value);
   }
 };
