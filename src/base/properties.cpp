@@ -26,19 +26,24 @@ T nodeValue(const cv::FileNode& node) {
 }  // namespace
 
 template <typename T>
-void Properties::read(T& value, cv::FileStorage& fs, const std::string& key) {
+void Properties::read(T& value, cv::FileStorage& fs, const std::string& key, std::ostream& notes) {
   cv::FileNode node = fs.isOpened() ? fs[key] : cv::FileNode();
   if (node.empty()) {
-    std::cout << "Parameter \"" << key << "\" not specified in file.\n";
+    notes << "Parameter \"" << key << "\" not specified in file.\n";
     return;
   }
   value = nodeValue<T>(node);
 }
 
-template void Properties::read<int>(int&, cv::FileStorage&, const std::string&);
-template void Properties::read<double>(double&, cv::FileStorage&, const std::string&);
+template void Properties::read<int>(int&, cv::FileStorage&, const std::string&, std::ostream&);
+template void Properties::read<double>(double&, cv::FileStorage&, const std::string&,
+                                       std::ostream&);
 
-Properties::Properties(const std::string& file) {
+void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
+  visitKeys([&](const char* key, auto& value) { read(value, fs, key, notes); });
+}
+
+Properties::Properties(const std::string& file, std::ostream& notes) {
   cv::FileStorage fs;
   try {
     // A file that cannot be opened reads as an empty one; asking OpenCV first
@@ -49,22 +54,6 @@ Properties::Properties(const std::string& file) {
               << std::endl;
     fs = cv::FileStorage();
   }
-  read(fot_klt_winSize, fs, "fot_klt_winSize");
-  read(fot_klt_maxLevel, fs, "fot_klt_maxLevel");
-  read(fot_klt_count, fs, "fot_klt_count");
-  read(fot_klt_eps, fs, "fot_klt_eps");
-  read(fot_ransac_transformationType, fs, "fot_ransac_transformationType");
-  read(fot_ransac_maxIter, fs, "fot_ransac_maxIter");
-  read(fot_ransac_thrSquare, fs, "fot_ransac_thrSquare");
-  read(fot_ransac_prob, fs, "fot_ransac_prob");
-  read(fot_markovThr, fs, "fot_markovThr");
-  read(fot_nhThr, fs, "fot_nhThr");
-  read(fot_nhSimilarityThrSquared, fs, "fot_nhSimilarityThrSquared");
-  read(fot_predictorType, fs, "fot_predictorType");
-  read(fot_templateSize, fs, "fot_templateSize");
-  read(fot_confidenceMeasure, fs, "fot_confidenceMeasure");
-  read(fot_numberOfLocalTrackers, fs, "fot_numberOfLocalTrackers");
-  read(hmm_learningWin, fs, "hmm_learningWin");
-  read(hmm_baumWelshNumIter, fs, "hmm_baumWelshNumIter");
+  readKeys(fs, notes);
   fs.release();
 }

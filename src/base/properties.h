@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -28,9 +29,36 @@ struct Properties {
   Properties() = default;
   // Defaults first, then every key found at the top level of an OpenCV
   // file-storage document (XML or YAML). A file that cannot be opened or parsed
-  // keeps the defaults.
-  explicit Properties(const std::string& file);
+  // keeps the defaults. Keys the file does not give are noted on `notes`.
+  explicit Properties(const std::string& file, std::ostream& notes = std::cout);
+
+  // Reads every key of the record from `fs` over the current values, in the
+  // order of visitKeys.
+  void readKeys(cv::FileStorage& fs, std::ostream& notes);
+
+  // Calls visit(key, member) for every member, in the order of the file keys.
+  template <typename Visit>
+  void visitKeys(Visit&& visit) {
+    visit("fot_klt_winSize", fot_klt_winSize);
+    visit("fot_klt_maxLevel", fot_klt_maxLevel);
+    visit("fot_klt_count", fot_klt_count);
+    visit("fot_klt_eps", fot_klt_eps);
+    visit("fot_ransac_transformationType", fot_ransac_transformationType);
+    visit("fot_ransac_maxIter", fot_ransac_maxIter);
+    visit("fot_ransac_thrSquare", fot_ransac_thrSquare);
+    visit("fot_ransac_prob", fot_ransac_prob);
+    visit("fot_markovThr", fot_markovThr);
+    visit("fot_nhThr", fot_nhThr);
+    visit("fot_nhSimilarityThrSquared", fot_nhSimilarityThrSquared);
+    visit("fot_predictorType", fot_predictorType);
+    visit("fot_templateSize", fot_templateSize);
+    visit("fot_confidenceMeasure", fot_confidenceMeasure);
+    visit("fot_numberOfLocalTrackers", fot_numberOfLocalTrackers);
+    visit("hmm_learningWin", hmm_learningWin);
+    visit("hmm_baumWelshNumIter", hmm_baumWelshNumIter);
+  }
 
   template <typename T>
-  static void read(T& value, cv::FileStorage& fs, const std::string& key);
+  static void read(T& value, cv::FileStorage& fs, const std::string& key,
+                   std::ostream& notes = std::cout);
 };
