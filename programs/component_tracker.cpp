@@ -1,28 +1,23 @@
 // Runs one short-term tracker (or the detector) alone under the file exchange:
 // region.txt and images.txt in, output.txt out, exactly like `tracker`.
+#include <algorithm>
 #include <iostream>
 
-#include "base/exchange_runner.h"
-#include "components/registry.h"
-#include "base/vot.h"
+#include <fusiontracker/tracker.h>
 
-namespace {
-
-void printUsage() {
-  std::cerr << "usage: component-tracker NAME, with NAME one of:";
-  for (const auto& entry : componentRegistry()) std::cerr << " " << entry.first;
-  std::cerr << std::endl;
-}
-
-}  // namespace
+#include "api/exchange_tracker.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !componentRegistry().count(argv[1])) {
-    printUsage();
+  const std::vector<std::string> names = ftrack::Config::componentNames();
+  if (argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+    std::cerr << "usage: component-tracker NAME, with NAME one of:";
+    for (const std::string& name : names) std::cerr << " " << name;
+    std::cerr << std::endl;
     return 2;
   }
-  std::unique_ptr<FrameTracker> tracker = componentRegistry()[argv[1]]();
-  VOT vot("region.txt", "images.txt", "output.txt");
-  runExchange(vot, *tracker);
+  ftrack::Config config;
+  config.component(argv[1]);
+  ftrack::Tracker tracker(config, &std::cout);
+  runTrackerExchange(tracker);
   return 0;
 }

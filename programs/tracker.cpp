@@ -4,25 +4,12 @@
 //   tracker [--config FILE]
 #include <cstring>
 #include <iostream>
-#include <string>
 
-#include "base/exchange_runner.h"
-#include "base/properties.h"
-#include "base/vot.h"
-#include "fusion/core.h"
+#include <fusiontracker/tracker.h>
+
+#include "api/exchange_tracker.h"
 
 namespace {
-
-class FusionTracker : public FrameTracker {
- public:
-  explicit FusionTracker(const Properties& properties) : properties(properties) {}
-  void init(cv::Mat& image, BBox& region) override { core.init(image, region, properties); }
-  BBox track(cv::Mat& image) override { return core.track(image); }
-
- private:
-  Properties properties;
-  Core core;
-};
 
 constexpr const char* kUsage =
     "usage: tracker [--config FILE]\n"
@@ -42,11 +29,14 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  const Properties properties = withConfig ? Properties(argv[2]) : Properties();
-  VOT vot("region.txt", "images.txt", "output.txt");
-  {
-    FusionTracker tracker(properties);
-    runExchange(vot, tracker);
+  ftrack::Config config;
+  try {
+    if (withConfig) config = ftrack::Config::fromFile(argv[2], &std::cout);
+  } catch (const ftrack::Error& e) {
+    std::cerr << "tracker: " << e.what() << std::endl;
+    return 2;
   }
+  ftrack::Tracker tracker(config, &std::cout);
+  runTrackerExchange(tracker);
   return 0;
 }

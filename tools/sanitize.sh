@@ -13,7 +13,7 @@ for t in "$@"; do targets+=(--target "$t"); done
 build="$root/build-${sanitizers//,/-}"
 "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRACKER_SANITIZE="$sanitizers" \
-      -DTRACKER_BUILD_BENCH=OFF >/dev/null
+      -DTRACKER_BUILD_BENCH=OFF -DTRACKER_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

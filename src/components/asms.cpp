@@ -21,6 +21,8 @@ class AsmsAdapter : public FrameTracker {
   ColorTracker tracker;
 };
 
-ComponentRegistration registration("asms", [] { return std::make_unique<AsmsAdapter>(); });
+ComponentRegistration registration("asms", [](const Properties&, std::ostream&) {
+  return std::make_unique<AsmsAdapter>();
+});
 
 }  // namespace

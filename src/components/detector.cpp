@@ -8,6 +8,7 @@ namespace {
 
 class DetectorAdapter : public FrameTracker {
  public:
+  explicit DetectorAdapter(std::ostream& commentary) { detector.commentary = &commentary; }
   void init(cv::Mat& image, BBox& region) override { detector.init(image, region, 5.0); }
 
   BBox track(cv::Mat& image) override {
@@ -19,6 +20,8 @@ class DetectorAdapter : public FrameTracker {
   Detector detector;
 };
 
-ComponentRegistration registration("detector", [] { return std::make_unique<DetectorAdapter>(); });
+ComponentRegistration registration("detector", [](const Properties&, std::ostream& commentary) {
+  return std::make_unique<DetectorAdapter>(commentary);
+});
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The flock of trackers alone under the file exchange, with the built-in settings.
+// The flock of trackers alone under the file exchange.
 #include <memory>
 
 #include "base/exchange_runner.h"
@@ -10,9 +10,9 @@ namespace {
 
 class FotAdapter : public FrameTracker {
  public:
+  explicit FotAdapter(const Properties& properties) : properties(properties) {}
   void init(cv::Mat& image, BBox& region) override {
-    Properties defaults;
-    tracker.initTracker(image, region, defaults);
+    tracker.initTracker(image, region, properties);
   }
   BBox track(cv::Mat& image) override {
     tracker.track(image);
@@ -20,9 +20,12 @@ class FotAdapter : public FrameTracker {
   }
 
  private:
+  Properties properties;
   FoTTracker tracker;
 };
 
-ComponentRegistration registration("fot", [] { return std::make_unique<FotAdapter>(); });
+ComponentRegistration registration("fot", [](const Properties& properties, std::ostream&) {
+  return std::make_unique<FotAdapter>(properties);
+});
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 class KcfAdapter : public FrameTracker {
  public:
+  explicit KcfAdapter(std::ostream& commentary) { tracker.p_commentary = &commentary; }
   void init(cv::Mat& image, BBox& region) override { tracker.init(image, region); }
   BBox track(cv::Mat& image) override {
     tracker.track(image);
@@ -19,6 +20,8 @@ class KcfAdapter : public FrameTracker {
   KCF_Tracker tracker;
 };
 
-ComponentRegistration registration("kcf", [] { return std::make_unique<KcfAdapter>(); });
+ComponentRegistration registration("kcf", [](const Properties&, std::ostream& commentary) {
+  return std::make_unique<KcfAdapter>(commentary);
+});
 
 }  // namespace

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "base/exchange_runner.h"
+#include "base/properties.h"
 
-using ComponentFactory = std::function<std::unique_ptr<FrameTracker>()>;
+// A component made with the given settings, writing its commentary to the
+// given stream.
+using ComponentFactory =
+    std::function<std::unique_ptr<FrameTracker>(const Properties&, std::ostream&)>;
 
 // The components the runner knows, by the name given on its command line.
 std::map<std::string, ComponentFactory>& componentRegistry();

@@ -143,6 +143,14 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
     EXPECT_NE(err.find("usage: tracker"), std::string::npos) << args << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << args << err;
   }
+  // A settings file that is not there or does not parse is not taken for the defaults.
+  dir.write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
+  for (const std::string file : {"missing.yml", "broken.yml"}) {
+    err = runIn(dir, tracker + " --config " + file);
+    EXPECT_NE(err.find("tracker: cannot "), std::string::npos) << file << err;
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+    EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << file << err;
+  }
 }
 
 }  // namespace

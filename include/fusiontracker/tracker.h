@@ -1,0 +1,136 @@
+#pragma once
+
+// fusion-tracker: a single-object visual tracker that fuses a correlation
+// filter, a colour mean-shift tracker, a flock of optical-flow trackers and a
+// keypoint detector through an online hidden Markov model.
+//
+//   ftrack::Tracker tracker;
+//   tracker.init(first, cv::Rect2f(x, y, w, h));
+//   for (each later frame) ftrack::Result r = tracker.update(frame);
+//
+// Every problem of the input (an empty frame or one of another type or size,
+// a region outside the frame, update before init, an unknown setting, a
+// configuration file that cannot be read) throws ftrack::Error and leaves the
+// tracker as it was before the call. An Error from within the tracking itself
+// (settings the components cannot work with) leaves it waiting for a new init.
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace ftrack {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A region of a frame: four corners in pixels, x to the right and y down, in
+// the order top-left, top-right, bottom-right, bottom-left. Regions of the
+// flock and of the detector may be rotated.
+struct Region {
+  std::array<cv::Point2f, 4> corners{};
+
+  // The upright rectangle.
+  static Region fromBox(const cv::Rect2f& box);
+  // Four corners in any order, named by position: the two upper ones (by y)
+  // are the top pair, and each pair is ordered by x.
+  static Region fromCorners(const std::array<cv::Point2f, 4>& points);
+  // The smallest upright rectangle that holds the four corners.
+  cv::Rect2f boundingBox() const;
+};
+
+// What the model says of one of the three trackers on a frame.
+struct Verdict {
+  // Whether the model's most probable state holds the tracker correct.
+  bool correct = false;
+  // The model's probability that the tracker is correct.
+  double probability = 0;
+};
+
+struct Result {
+  Region region;
+  // Whether the region is a verified detection, which re-positioned every
+  // tracker on this frame.
+  bool detection = false;
+  // The flock of optical-flow trackers, the correlation filter and the colour
+  // tracker. With one component alone there is no model: all three stay at
+  // "not correct" with probability NaN.
+  Verdict fot, kcf, asms;
+  // The model's probability of its state (the verdicts), given every frame so
+  // far: 1 on a detection frame. NaN where the model has none, and with one
+  // component alone.
+  double confidence = 0;
+};
+
+// The tracker's settings: the built-in defaults, a configuration file, or
+// values set in code over either. Copies are independent.
+class Config {
+ public:
+  Config();
+  // An OpenCV file-storage document (XML or YAML) of top-level keys; keys it
+  // does not give keep their defaults and are noted, one line each, on `notes`
+  // when given. Throws Error when the file cannot be opened or parsed.
+  static Config fromFile(const std::string& path, std::ostream* notes = nullptr);
+  ~Config();
+  Config(const Config& other);
+  Config& operator=(const Config& other);
+
+  // One setting by its file key, as a file would give it: integer settings
+  // take the nearest integer. Throws Error for a key that is not one of keys()
+  // or a value that is not finite or out of range.
+  Config& set(const std::string& key, double value);
+  double get(const std::string& key) const;
+  static std::vector<std::string> keys();
+
+  // Runs one component alone instead of the fusion: one of componentNames(),
+  // or "" for the whole tracker (the default). Throws Error for other names.
+  Config& component(const std::string& name);
+  const std::string& component() const;
+  static std::vector<std::string> componentNames();
+
+  // The settings themselves, opaque outside the library.
+  struct Record;
+
+ private:
+  friend class Tracker;
+  std::unique_ptr<Record> record_;
+};
+
+// One object through a sequence of frames of one size. Frames are 8-bit
+// with three channels (blue first, as cv::imread gives them), one (grey) or
+// four (with alpha). Trackers are independent of each other: several may run
+// at once on different threads, each with the results it has alone. One
+// tracker is used by one thread at a time.
+class Tracker {
+ public:
+  // `commentary`, when given, receives the fusion's running commentary
+  // (observations, model state, corrections), written only from within init
+  // and update; none by default.
+  explicit Tracker(const Config& config = Config(), std::ostream* commentary = nullptr);
+  ~Tracker();
+  Tracker(Tracker&&) noexcept;
+  Tracker& operator=(Tracker&&) noexcept;
+  Tracker(const Tracker&) = delete;
+  Tracker& operator=(const Tracker&) = delete;
+
+  // Starts (or starts anew) on `frame` with the object in `region`, which must
+  // cover at least one whole pixel of the frame and be at most four frame
+  // sides wide and high.
+  void init(const cv::Mat& frame, const Region& region);
+  void init(const cv::Mat& frame, const cv::Rect2f& box);
+  // The object's region in the next frame, of the size of the first.
+  Result update(const cv::Mat& frame);
+  bool initialized() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ftrack

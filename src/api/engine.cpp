@@ -1,0 +1,101 @@
+#include "api/engine.h"
+
+#include <cmath>
+#include <limits>
+
+#include <opencv2/imgproc.hpp>
+
+#include "api/config_record.h"
+#include "api/region_conversion.h"
+#include "components/registry.h"
+#include "fusion/core.h"
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+class FusionEngine : public Engine {
+ public:
+  FusionEngine(const Properties& properties, std::ostream& commentary)
+      : properties(properties), core(commentary) {}
+
+  void init(cv::Mat& frame, BBox& region) override { core.init(frame, region, properties); }
+
+  ftrack::Result track(cv::Mat& frame) override {
+    ftrack::Result result;
+    result.region = toRegion(core.track(frame));
+    result.detection = core.detectionUsed;
+    describeState(result);
+    return result;
+  }
+
+ private:
+  // The verdicts and probabilities of the model's newest forward values: the
+  // filtered ones on a tracking frame, the anchored state on a detection frame.
+  void describeState(ftrack::Result& result) const {
+    const HMMclass& model = core.hmm;
+    const cv::Mat& alpha = model.alphaHistory.back();
+    const double total = cv::sum(alpha)[0];
+    const bool defined = total > 0 && std::isfinite(total);
+    ftrack::Verdict* verdicts[3] = {&result.fot, &result.kcf, &result.asms};
+    for (int k = 0; k < 3; ++k) {
+      const int bit = model.numTrackers - 1 - k;
+      verdicts[k]->correct = (model.currentState >> bit) & 1;
+      double probability = 0;
+      // State s holds the correctness pattern numStates - 1 - s.
+      for (int s = 0; s < model.numStates; ++s)
+        if (((model.numStates - 1 - s) >> bit) & 1) probability += alpha.at<double>(s);
+      verdicts[k]->probability = defined ? probability / total : kNone;
+    }
+    const int state = model.numStates - 1 - model.currentState;
+    result.confidence = defined ? alpha.at<double>(state) / total : kNone;
+  }
+
+  Properties properties;
+  Core core;
+};
+
+// Components take the three-channel frames the exchange gives them.
+cv::Mat threeChannels(const cv::Mat& frame) {
+  if (frame.channels() == 3) return frame;
+  cv::Mat colour;
+  cv::cvtColor(frame, colour, frame.channels() == 4 ? cv::COLOR_BGRA2BGR : cv::COLOR_GRAY2BGR);
+  return colour;
+}
+
+class ComponentEngine : public Engine {
+ public:
+  ComponentEngine(std::unique_ptr<FrameTracker> component, bool detector)
+      : component(std::move(component)), detector(detector) {}
+
+  void init(cv::Mat& frame, BBox& region) override {
+    cv::Mat image = threeChannels(frame);
+    component->init(image, region);
+  }
+
+  ftrack::Result track(cv::Mat& frame) override {
+    cv::Mat image = threeChannels(frame);
+    ftrack::Result result;
+    const BBox region = component->track(image);
+    result.region = toRegion(region);
+    result.detection = detector && !region.isNull();
+    for (ftrack::Verdict* verdict : {&result.fot, &result.kcf, &result.asms})
+      verdict->probability = kNone;
+    result.confidence = kNone;
+    return result;
+  }
+
+ private:
+  std::unique_ptr<FrameTracker> component;
+  bool detector;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> makeEngine(const ftrack::Config::Record& config, std::ostream& commentary) {
+  if (config.component.empty())
+    return std::make_unique<FusionEngine>(config.properties, commentary);
+  return std::make_unique<ComponentEngine>(
+      componentRegistry().at(config.component)(config.properties, commentary),
+      config.component == "detector");
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include <fusiontracker/tracker.h>
+
+#include "base/bbox.h"
+
+// What a Tracker runs: the fusion core or one component alone. It is given
+// only frames and regions that the Tracker has checked.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual void init(cv::Mat& frame, BBox& region) = 0;
+  virtual ftrack::Result track(cv::Mat& frame) = 0;
+};
+
+std::unique_ptr<Engine> makeEngine(const ftrack::Config::Record& config, std::ostream& commentary);

@@ -1,0 +1,87 @@
+#include <ostream>
+#include <string>
+
+#include <fusiontracker/tracker.h>
+
+#include "api/config_record.h"
+#include "api/engine.h"
+#include "api/region_conversion.h"
+#include "base/region_limits.h"
+
+namespace ftrack {
+
+namespace {
+
+std::string sizeText(const cv::Size& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+void checkFrame(const cv::Mat& frame) {
+  if (frame.empty()) throw Error("the frame is empty");
+  const int channels = frame.channels();
+  if (frame.dims != 2 || frame.depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4))
+    throw Error("the frame is of type " + cv::typeToString(frame.type()) +
+                "; frames are 8-bit with 1, 3 or 4 channels");
+}
+
+}  // namespace
+
+struct Tracker::State {
+  State(const Config& config, std::ostream* sink)
+      : config(config), commentary(sink ? sink : &silent) {}
+
+  Config config;
+  // A stream without a buffer: it formats nothing and writes nothing.
+  std::ostream silent{nullptr};
+  std::ostream* commentary;
+  std::unique_ptr<Engine> engine;
+  cv::Size frameSize;
+};
+
+Tracker::Tracker(const Config& config, std::ostream* commentary)
+    : state_(std::make_unique<State>(config, commentary)) {}
+Tracker::~Tracker() = default;
+Tracker::Tracker(Tracker&&) noexcept = default;
+Tracker& Tracker::operator=(Tracker&&) noexcept = default;
+
+void Tracker::init(const cv::Mat& frame, const cv::Rect2f& box) {
+  init(frame, Region::fromBox(box));
+}
+
+void Tracker::init(const cv::Mat& frame, const Region& region) {
+  checkFrame(frame);
+  BBox box = toBBox(region);
+  if (!regionTrackable(box, frame.size()))
+    throw Error("the region covers no pixel of the " + sizeText(frame.size()) +
+                " frame or is far larger than it");
+  // A new engine, so that a failed start leaves the tracker as it was.
+  std::unique_ptr<Engine> engine = makeEngine(*state_->config.record_, *state_->commentary);
+  cv::Mat image = frame;
+  try {
+    engine->init(image, box);
+  } catch (const cv::Exception& e) {
+    throw Error(std::string("the tracker cannot start: ") + e.what());
+  }
+  state_->engine = std::move(engine);
+  state_->frameSize = frame.size();
+}
+
+Result Tracker::update(const cv::Mat& frame) {
+  if (!state_->engine) throw Error("update before init");
+  checkFrame(frame);
+  if (frame.size() != state_->frameSize)
+    throw Error("the frame is " + sizeText(frame.size()) + " instead of " +
+                sizeText(state_->frameSize));
+  cv::Mat image = frame;
+  try {
+    return state_->engine->track(image);
+  } catch (const cv::Exception& e) {
+    // Part of the components may have moved on: only a new start is sound.
+    state_->engine.reset();
+    throw Error(std::string("tracking failed, the tracker needs a new init: ") + e.what());
+  }
+}
+
+bool Tracker::initialized() const { return state_->engine != nullptr; }
+
+}  // namespace ftrack

@@ -1,0 +1,169 @@
+// The tracker for Python, on NumPy frames as OpenCV's binding gives them:
+//   tracker = fusiontracker.Tracker()
+//   tracker.init(frame, (x, y, w, h))
+//   result = tracker.update(frame)   # result.box, result.polygon, result.kcf.correct, ...
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <fusiontracker/tracker.h>
+
+namespace py = pybind11;
+
+namespace {
+
+// A NumPy frame seen as a cv::Mat, without a copy. It keeps the array alive.
+struct Frame {
+  py::array array;
+  cv::Mat mat;
+};
+
+Frame frameOf(const py::object& object) {
+  if (!py::isinstance<py::array>(object))
+    throw py::value_error("a frame is a NumPy array, not " +
+                          std::string(py::str(py::type::of(object).attr("__name__"))));
+  py::array array = py::reinterpret_borrow<py::array>(object);
+  if (!array.dtype().is(py::dtype::of<uint8_t>()))
+    throw py::value_error("frames are uint8 arrays, not " + std::string(py::str(array.dtype())));
+  const bool grey = array.ndim() == 2;
+  const int channels = grey ? 1 : array.ndim() == 3 ? int(array.shape(2)) : 0;
+  if (channels != 1 && channels != 3 && channels != 4)
+    throw py::value_error("frames are H x W (grey) or H x W x 3 (BGR) or H x W x 4 arrays");
+  Frame frame{py::array_t<uint8_t, py::array::c_style>::ensure(array), {}};
+  if (!frame.array) throw py::error_already_set();
+  frame.mat = cv::Mat(int(array.shape(0)), int(array.shape(1)), CV_8UC(channels),
+                      frame.array.mutable_data());
+  return frame;
+}
+
+// (x, y, w, h); or four corners as x1, y1, ..., x4, y4 or as four (x, y) pairs.
+ftrack::Region regionOf(const py::object& object) {
+  std::vector<float> numbers;
+  bool pairs = true, flat = true;
+  try {
+    for (const py::handle& item : py::iter(object)) {
+      if (py::isinstance<py::iterable>(item) && !py::isinstance<py::str>(item)) {
+        flat = false;
+        const size_t before = numbers.size();
+        for (const py::handle& coordinate : py::iter(item)) numbers.push_back(coordinate.cast<float>());
+        pairs = pairs && numbers.size() == before + 2;
+      } else {
+        pairs = false;
+        numbers.push_back(item.cast<float>());
+      }
+    }
+  } catch (const py::error_already_set&) {
+    flat = pairs = false;
+  } catch (const py::cast_error&) {
+    flat = pairs = false;
+  }
+  if (flat && numbers.size() == 4)
+    return ftrack::Region::fromBox({numbers[0], numbers[1], numbers[2], numbers[3]});
+  if ((flat || pairs) && numbers.size() == 8) {
+    std::array<cv::Point2f, 4> corners;
+    for (size_t k = 0; k < 4; ++k) corners[k] = {numbers[2 * k], numbers[2 * k + 1]};
+    return ftrack::Region::fromCorners(corners);
+  }
+  throw py::value_error("a region is (x, y, w, h), or four corners as eight numbers or four pairs");
+}
+
+py::tuple pointsOf(const ftrack::Region& region) {
+  py::list corners;
+  for (const cv::Point2f& p : region.corners) corners.append(py::make_tuple(p.x, p.y));
+  return py::tuple(corners);
+}
+
+py::tuple boxOf(const ftrack::Region& region) {
+  const cv::Rect2f box = region.boundingBox();
+  return py::make_tuple(box.x, box.y, box.width, box.height);
+}
+
+// One tracker for each Python object; calls from several Python threads take
+// turns, since the interpreter lock is released while the tracker works.
+struct PyTracker {
+  explicit PyTracker(const ftrack::Config& config) : tracker(config) {}
+  ftrack::Tracker tracker;
+  std::mutex busy;
+};
+
+ftrack::Config configOf(const py::kwargs& settings) {
+  ftrack::Config config;
+  for (const auto& item : settings) {
+    const std::string key = py::str(item.first);
+    if (key == "component")
+      config.component(item.second.cast<std::string>());
+    else
+      config.set(key, item.second.cast<double>());
+  }
+  return config;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(fusiontracker, m) {
+  m.doc() =
+      "A single-object visual tracker that fuses a correlation filter, a colour mean-shift\n"
+      "tracker, a flock of optical-flow trackers and a keypoint detector.";
+  py::register_exception<ftrack::Error>(m, "Error", PyExc_ValueError);
+
+  py::class_<ftrack::Verdict>(m, "Verdict", "What the model says of one tracker on a frame.")
+      .def_readonly("correct", &ftrack::Verdict::correct)
+      .def_readonly("probability", &ftrack::Verdict::probability)
+      .def("__repr__", [](const ftrack::Verdict& v) {
+        return "Verdict(correct=" + std::string(v.correct ? "True" : "False") +
+               ", probability=" + std::string(py::repr(py::float_(v.probability))) + ")";
+      });
+
+  py::class_<ftrack::Result>(m, "Result", "The object's region on a frame and the model's view of it.")
+      .def_property_readonly("polygon", [](const ftrack::Result& r) { return pointsOf(r.region); },
+                             "Corners top-left, top-right, bottom-right, bottom-left, as (x, y).")
+      .def_property_readonly("box", [](const ftrack::Result& r) { return boxOf(r.region); },
+                             "The upright bounding box (x, y, w, h) of the polygon.")
+      .def_readonly("detection", &ftrack::Result::detection)
+      .def_readonly("fot", &ftrack::Result::fot)
+      .def_readonly("kcf", &ftrack::Result::kcf)
+      .def_readonly("asms", &ftrack::Result::asms)
+      .def_readonly("confidence", &ftrack::Result::confidence);
+
+  py::class_<ftrack::Config>(m, "Config",
+                             "Settings: Config(fot_klt_winSize=7, component='kcf'), or from_file.")
+      .def(py::init(&configOf))
+      .def_static("from_file", [](const std::string& path) { return ftrack::Config::fromFile(path); })
+      .def("set", &ftrack::Config::set, py::return_value_policy::reference_internal)
+      .def("get", &ftrack::Config::get)
+      .def_static("keys", &ftrack::Config::keys)
+      .def_property(
+          "component", [](const ftrack::Config& c) { return c.component(); },
+          [](ftrack::Config& c, const std::string& name) { c.component(name); })
+      .def_static("component_names", &ftrack::Config::componentNames);
+
+  py::class_<PyTracker>(m, "Tracker", "Tracker(config=Config()): init(frame, region), update(frame).")
+      .def(py::init<const ftrack::Config&>(), py::arg("config") = ftrack::Config())
+      .def(
+          "init",
+          [](PyTracker& self, const py::object& frameObject, const py::object& regionObject) {
+            const Frame frame = frameOf(frameObject);
+            const ftrack::Region region = regionOf(regionObject);
+            py::gil_scoped_release released;
+            std::lock_guard<std::mutex> lock(self.busy);
+            self.tracker.init(frame.mat, region);
+          },
+          py::arg("frame"), py::arg("region"))
+      .def(
+          "update",
+          [](PyTracker& self, const py::object& frameObject) {
+            const Frame frame = frameOf(frameObject);
+            py::gil_scoped_release released;
+            std::lock_guard<std::mutex> lock(self.busy);
+            return self.tracker.update(frame.mat);
+          },
+          py::arg("frame"))
+      .def_property_readonly("initialized", [](PyTracker& self) {
+        std::lock_guard<std::mutex> lock(self.busy);
+        return self.tracker.initialized();
+      });
+}
