@@ -38,7 +38,8 @@ struct Region {
 
   // The upright rectangle.
   static Region fromBox(const cv::Rect2f& box);
-  // Four corners in any order, named by position: the two upper ones (by y)
+  // Four corners in any order, named by position as the file exchange names
+  // those of region.txt: the two upper ones (by y, ties in the order given)
   // are the top pair, and each pair is ordered by x.
   static Region fromCorners(const std::array<cv::Point2f, 4>& points);
   // The smallest upright rectangle that holds the four corners.

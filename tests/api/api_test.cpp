@@ -1,0 +1,182 @@
+#include <fusiontracker/tracker.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "synthetic/synthetic_sequence.h"
+
+namespace {
+
+using ftrack::Error;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The message of the Error that `call` throws, or "no error".
+template <typename Call>
+std::string errorOf(Call&& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+void expectSameRegion(const ftrack::Region& a, const ftrack::Region& b) {
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(a.corners[k], b.corners[k]) << "corner " << k;
+}
+
+class TrackerOnSyntheticFrames : public ::testing::Test {
+ protected:
+  cv::Mat frame(int index) const { return sequence.frame(index).image; }
+  cv::Rect2f object() const { return sequence.frame(0).object; }
+
+  // The motion is spread over the spec's frames; the tests use the first few.
+  SyntheticSequence sequence{SyntheticSpec()};
+};
+
+TEST_F(TrackerOnSyntheticFrames, BadInputThrowsAndLeavesTheTrackerAsItWas) {
+  const cv::Size size = frame(0).size();
+  struct BadFrame {
+    const char* name;
+    cv::Mat frame;
+    const char* message;
+  };
+  const BadFrame badFrames[] = {
+      {"empty", cv::Mat(), "empty"},
+      {"float", cv::Mat(size, CV_32FC3, cv::Scalar::all(0.5)), "of type CV_32FC3"},
+      {"two channels", cv::Mat(size, CV_8UC2, cv::Scalar::all(9)), "of type CV_8UC2"},
+      {"16-bit grey", cv::Mat(size, CV_16UC1, cv::Scalar::all(9)), "of type CV_16UC1"},
+  };
+  struct BadRegion {
+    const char* name;
+    cv::Rect2f box;
+  };
+  const BadRegion badRegions[] = {
+      {"outside", {1000, 1000, 10, 10}},
+      {"no width", {10, 10, 0, 20}},
+      {"not a number", {kNaN, 10, 20, 20}},
+      {"far larger than the frame", {0, 0, 1e9f, 1e9f}},
+  };
+
+  ftrack::Tracker clean, disturbed;
+  EXPECT_EQ(errorOf([&] { disturbed.update(frame(1)); }), "update before init");
+  for (const BadFrame& bad : badFrames)
+    EXPECT_NE(errorOf([&] { disturbed.init(bad.frame, object()); }).find(bad.message),
+              std::string::npos)
+        << bad.name;
+  for (const BadRegion& bad : badRegions)
+    EXPECT_NE(errorOf([&] { disturbed.init(frame(0), bad.box); }).find("covers no pixel"),
+              std::string::npos)
+        << bad.name;
+  EXPECT_FALSE(disturbed.initialized());
+
+  clean.init(frame(0), object());
+  disturbed.init(frame(0), object());
+  const cv::Mat smaller(size / 2, CV_8UC3, cv::Scalar::all(90));
+  for (int i = 1; i < 4; ++i) {
+    for (const BadFrame& bad : badFrames)
+      EXPECT_NE(errorOf([&] { disturbed.update(bad.frame); }).find(bad.message), std::string::npos)
+          << bad.name;
+    EXPECT_EQ(errorOf([&] { disturbed.update(smaller); }), "the frame is 160x120 instead of 320x240");
+    // A failed new start keeps the running one.
+    EXPECT_NE(errorOf([&] { disturbed.init(frame(i), badRegions[0].box); }), "no error");
+    expectSameRegion(disturbed.update(frame(i)).region, clean.update(frame(i)).region);
+  }
+}
+
+TEST_F(TrackerOnSyntheticFrames, NoCommentaryUnlessASinkIsGiven) {
+  std::ostringstream sink;
+  ftrack::Tracker silent, talking(ftrack::Config(), &sink);
+  ::testing::internal::CaptureStdout();
+  silent.init(frame(0), object());
+  silent.update(frame(1));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  talking.init(frame(0), object());
+  talking.update(frame(1));
+  EXPECT_NE(sink.str().find("Current HMM state : "), std::string::npos);
+}
+
+TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
+  struct Case {
+    const char* component;
+    bool detection;
+  };
+  for (const Case c : {Case{"kcf", false}, Case{"detector", true}}) {
+    ftrack::Tracker tracker(ftrack::Config().component(c.component));
+    tracker.init(frame(0), object());
+    const ftrack::Result result = tracker.update(frame(1));
+    const cv::Rect2f truth = sequence.frame(1).object, found = result.region.boundingBox();
+    EXPECT_GT((truth & found).area(), 0.7 * truth.area()) << c.component;
+    EXPECT_EQ(result.detection, c.detection) << c.component;
+    EXPECT_TRUE(std::isnan(result.confidence)) << c.component;
+    EXPECT_FALSE(result.kcf.correct) << c.component;
+    EXPECT_TRUE(std::isnan(result.kcf.probability)) << c.component;
+  }
+}
+
+TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {
+  const ftrack::Region box = ftrack::Region::fromBox({10, 20, 30, 40});
+  const std::array<cv::Point2f, 4> upright = {{{10, 20}, {40, 20}, {40, 60}, {10, 60}}};
+  EXPECT_EQ(box.corners, upright);
+
+  // A square turned by 45 degrees, in two orders: the upper pair by y, then each pair by x.
+  const std::array<cv::Point2f, 4> named = {{{50, 0}, {100, 50}, {50, 100}, {0, 50}}};
+  for (const std::array<cv::Point2f, 4>& given :
+       {named, std::array<cv::Point2f, 4>{{{100, 50}, {50, 100}, {0, 50}, {50, 0}}}})
+    EXPECT_EQ(ftrack::Region::fromCorners(given).corners, named);
+  EXPECT_EQ(ftrack::Region::fromCorners(named).boundingBox(), cv::Rect2f(0, 0, 100, 100));
+}
+
+TEST(Config, SettingsInCodeFollowTheFileRules) {
+  ftrack::Config config;
+  EXPECT_EQ(config.get("fot_klt_winSize"), 9);
+  EXPECT_EQ(ftrack::Config::keys().size(), 17u);
+  EXPECT_EQ(ftrack::Config::keys().front(), "fot_klt_winSize");
+
+  ftrack::Config changed = config;
+  changed.set("fot_klt_winSize", 2.6).set("fot_nhThr", 0.25);
+  EXPECT_EQ(changed.get("fot_klt_winSize"), 3);
+  EXPECT_EQ(changed.get("fot_nhThr"), 0.25);
+  EXPECT_EQ(config.get("fot_klt_winSize"), 9);
+
+  struct Bad {
+    const char* key;
+    double value;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"fot_klt_winsize", 7, "unknown setting fot_klt_winsize"},
+                         Bad{"fot_nhThr", std::nan(""), "must be a finite number"},
+                         Bad{"fot_nhThr", INFINITY, "must be a finite number"},
+                         Bad{"fot_klt_count", 1e12, "out of the range of integers"}})
+    EXPECT_NE(errorOf([&] { config.set(bad.key, bad.value); }).find(bad.message), std::string::npos)
+        << bad.key << " " << bad.value;
+  EXPECT_EQ(errorOf([&] { config.get("nope"); }), "unknown setting nope");
+  EXPECT_EQ(errorOf([&] { config.component("csrt"); }), "unknown component csrt");
+  EXPECT_EQ(config.component("kcf").component("").component(), "");
+}
+
+TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
+  const std::string dir = ::testing::TempDir();
+  std::ofstream(dir + "api_settings.yml") << "%YAML:1.0\nfot_klt_winSize: 7\n";
+  std::ofstream(dir + "api_broken.yml") << "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n";
+  std::ostringstream notes;
+  const ftrack::Config config = ftrack::Config::fromFile(dir + "api_settings.yml", &notes);
+  EXPECT_EQ(config.get("fot_klt_winSize"), 7);
+  EXPECT_EQ(notes.str().find("fot_klt_winSize"), std::string::npos);
+  EXPECT_EQ(notes.str().rfind("Parameter \"fot_klt_maxLevel\" not specified in file.\n", 0), 0u);
+
+  for (const std::string name : {"api_missing.yml", "api_broken.yml"})
+    EXPECT_NE(errorOf([&] { ftrack::Config::fromFile(dir + name); }).find(dir + name),
+              std::string::npos)
+        << name;
+  std::remove((dir + "api_settings.yml").c_str());
+  std::remove((dir + "api_broken.yml").c_str());
+}
+
+}  // namespace
