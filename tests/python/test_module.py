@@ -1,0 +1,132 @@
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import cv2
+import numpy as np
+
+import fusiontracker
+from exchange_lines import first_region, track
+
+REFERENCE_DIR = os.environ["TRACKER_REFERENCE_DIR"]
+SEQUENCES_DIR = os.environ.get("TRACKER_SEQUENCES_DIR", "")
+
+
+def reference_lines(name):
+    with open(f"{REFERENCE_DIR}/{name}/output.txt") as output:
+        return output.read().splitlines()[1:]
+
+
+class SyntheticSequence(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.sequence = os.path.join(cls.folder.name, "synthetic")
+        subprocess.run([os.environ["MAKE_SEQUENCE"], cls.sequence], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def frame(self, index, flags=cv2.IMREAD_COLOR):
+        return cv2.imread(f"{self.sequence}/color/{index:08d}.jpg", flags)
+
+    def test_regions_are_those_of_the_file_exchange(self):
+        expected = reference_lines("synthetic")
+        self.assertEqual(track(self.sequence, len(expected) + 1), expected)
+
+    def test_results_carry_box_polygon_and_the_models_view(self):
+        tracker = fusiontracker.Tracker()
+        tracker.init(self.frame(1), first_region(self.sequence))
+        result = tracker.update(self.frame(2))
+        xs, ys = [p[0] for p in result.polygon], [p[1] for p in result.polygon]
+        self.assertEqual(result.box, (min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys)))
+        self.assertTrue(result.detection)
+        self.assertEqual((result.fot.correct, result.kcf.correct, result.asms.correct), (True,) * 3)
+        self.assertEqual(result.confidence, 1.0)
+
+    def test_grey_frames_are_tracked(self):
+        tracker = fusiontracker.Tracker()
+        grey = self.frame(1, cv2.IMREAD_GRAYSCALE)
+        tracker.init(grey, (130, 98, 60, 44))
+        for frame in (self.frame(2, cv2.IMREAD_GRAYSCALE), self.frame(3, cv2.IMREAD_GRAYSCALE)[:, :, None]):
+            self.assertEqual(len(tracker.update(frame).polygon), 4)
+
+    def test_what_is_not_a_uint8_image_is_a_value_error(self):
+        frame = self.frame(1)
+        tracker = fusiontracker.Tracker()
+        bad_frames = [
+            ("none", None),
+            ("list", frame.tolist()),
+            ("float", frame.astype(np.float32)),
+            ("two channels", frame[:, :, :2]),
+            ("one dimension", frame.ravel()),
+        ]
+        for name, bad in bad_frames:
+            with self.subTest(name), self.assertRaises(ValueError):
+                tracker.init(bad, (130, 98, 60, 44))
+        for name, region in [("three numbers", (1, 2, 3)), ("text", "1234"), ("outside", (900, 900, 9, 9))]:
+            with self.subTest(name), self.assertRaises(ValueError):
+                tracker.init(frame, region)
+        with self.assertRaises(fusiontracker.Error):
+            tracker.update(frame)  # before init
+        self.assertFalse(tracker.initialized)
+        # A slice that is not contiguous is taken as it is.
+        tracker.init(np.ascontiguousarray(frame[:, :, ::-1])[:, :, ::-1], (130, 98, 60, 44))
+        self.assertTrue(tracker.initialized)
+
+    def test_settings_and_components(self):
+        config = fusiontracker.Config(fot_klt_winSize=7, component="kcf")
+        self.assertEqual((config.get("fot_klt_winSize"), config.component), (7, "kcf"))
+        self.assertIn("detector", fusiontracker.Config.component_names())
+        for settings in [{"bogus": 1}, {"component": "csrt"}, {"fot_nhThr": float("nan")}]:
+            with self.subTest(settings), self.assertRaises(ValueError):
+                fusiontracker.Config(**settings)
+        tracker = fusiontracker.Tracker(config)
+        tracker.init(self.frame(1), (130, 98, 60, 44))
+        self.assertFalse(tracker.update(self.frame(2)).detection)
+
+    def test_the_interpreter_lock_is_released_while_tracking(self):
+        tracker = fusiontracker.Tracker()
+        tracker.init(self.frame(1), (130, 98, 60, 44))
+        frame = self.frame(2)
+        started, done, duration = threading.Event(), threading.Event(), []
+
+        def work():
+            started.set()
+            start = time.perf_counter()
+            tracker.update(frame)
+            duration.append(time.perf_counter() - start)
+            done.set()
+
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(0.001)
+        try:
+            worker = threading.Thread(target=work)
+            worker.start()
+            started.wait()
+            first = last = time.perf_counter()
+            while not done.is_set():
+                last = time.perf_counter()
+            worker.join()
+        finally:
+            sys.setswitchinterval(interval)
+        # Holding the lock, the update would leave this thread a few milliseconds at most.
+        self.assertGreater(last - first, 0.5 * duration[0])
+
+
+class SharedSequence(unittest.TestCase):
+    def test_first_frames_of_book_are_those_of_the_file_exchange(self):
+        sequence = f"{SEQUENCES_DIR}/book"
+        if not os.path.exists(f"{sequence}/groundtruth.txt"):
+            self.skipTest(f"no {sequence}")
+        expected = reference_lines("book")[:40]
+        self.assertEqual(track(sequence, len(expected) + 1), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
