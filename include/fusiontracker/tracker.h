@@ -115,6 +115,7 @@ class Tracker {
   // and update; none by default.
   explicit Tracker(const Config& config = Config(), std::ostream* commentary = nullptr);
   ~Tracker();
+  // A tracker moved from may only be assigned to or destroyed.
   Tracker(Tracker&&) noexcept;
   Tracker& operator=(Tracker&&) noexcept;
   Tracker(const Tracker&) = delete;
