@@ -9,20 +9,9 @@
 #include "base/exchange_runner.h"
 #include "base/properties.h"
 #include "base/vot.h"
-#include "fusion/core.h"
+#include "fusion/fusion_tracker.h"
 
 namespace {
-
-class FusionTracker : public FrameTracker {
- public:
-  explicit FusionTracker(const Properties& properties) : properties(properties) {}
-  void init(cv::Mat& image, BBox& region) override { core.init(image, region, properties); }
-  BBox track(cv::Mat& image) override { return core.track(image); }
-
- private:
-  Properties properties;
-  Core core;
-};
 
 constexpr const char* kUsage =
     "usage: tracker [--config FILE]\n"
