@@ -1,23 +1,62 @@
-// The whole tracker under the benchmark's file exchange, in the working
-// directory: region.txt and images.txt in, output.txt out, the fusion's
-// commentary on standard output.
-//   tracker [--config FILE]
+// The whole tracker, under the benchmark's file exchange or as a TraX server.
+//   tracker [--trax] [--quiet] [--config FILE]
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "base/commentary.h"
 #include "base/exchange_runner.h"
 #include "base/properties.h"
 #include "base/vot.h"
 #include "fusion/fusion_tracker.h"
+#include "trax/channel.h"
+#include "trax/server.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tracker [--config FILE]\n"
+    "usage: tracker [--trax] [--quiet] [--config FILE]\n"
     "Tracks the object of region.txt through the frames of images.txt, both in the working\n"
-    "directory, into output.txt. FILE is an OpenCV file-storage document (XML or YAML) of\n"
-    "settings; without it the built-in defaults hold.\n";
+    "directory, into output.txt, with the fusion's commentary on standard output.\n"
+    "  --trax         serve the TraX protocol instead, on standard input and output (also\n"
+    "                 without this option when TRAX_IN/TRAX_OUT or TRAX_SOCKET is set); the\n"
+    "                 commentary then goes to standard error\n"
+    "  --quiet        drop the commentary\n"
+    "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) instead of\n"
+    "                 the built-in defaults\n";
+
+struct Options {
+  bool trax = false, quiet = false;
+  const char* config = nullptr;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--trax") == 0)
+      options.trax = true;
+    else if (std::strcmp(argv[k], "--quiet") == 0)
+      options.quiet = true;
+    else if (std::strcmp(argv[k], "--config") == 0 && k + 1 < argc && !options.config)
+      options.config = argv[++k];
+    else
+      return false;
+  }
+  return true;
+}
+
+int serveTrax(const Properties& properties, int standardOutput) {
+  std::string error;
+  std::unique_ptr<trax::Channel> channel = trax::openChannel(standardOutput, error);
+  if (!channel) {
+    std::cerr << "TraX session failed: " << error << std::endl;
+    return 1;
+  }
+  const trax::TrackerFactory makeTracker = [&properties] {
+    return std::make_unique<FusionTracker>(properties);
+  };
+  return trax::serveSession(*channel, makeTracker, {"fusion-tracker", "fusion-tracker"});
+}
 
 }  // namespace
 
@@ -26,12 +65,17 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  const bool withConfig = argc == 3 && std::strcmp(argv[1], "--config") == 0;
-  if (argc != 1 && !withConfig) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
     std::cerr << kUsage;
     return 2;
   }
-  const Properties properties = withConfig ? Properties(argv[2]) : Properties();
+  const bool trax = options.trax || trax::requestedByEnvironment();
+  // Before anything can comment: the protocol owns standard output.
+  const int standardOutput =
+      trax || options.quiet ? moveCommentaryAside(options.quiet) : -1;
+  const Properties properties = options.config ? Properties(options.config) : Properties();
+  if (trax) return serveTrax(properties, standardOutput);
   VOT vot("region.txt", "images.txt", "output.txt");
   {
     FusionTracker tracker(properties);
