@@ -2,6 +2,8 @@
 
 #include <glob.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -123,6 +125,9 @@ std::unique_ptr<FrameSource> openFrameSource(const std::string& input, std::stri
     error = "no such file: " + input;
     return nullptr;
   }
+  // FFmpeg's own complaints would only add lines to ours; a setting of the
+  // user's stands.
+  setenv("OPENCV_FFMPEG_LOGLEVEL", "0", 0);
   auto video = std::make_unique<VideoFile>(input);
   if (!video->opened()) {
     error = "cannot read " + input + " as a video";
