@@ -8,6 +8,7 @@ packages=(
   libopencv-dev libopencv-contrib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-matplotlib python3-pil
+  ffmpeg
 )
 
 missing=()
