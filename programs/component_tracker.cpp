@@ -5,7 +5,9 @@
 
 #include <fusiontracker/tracker.h>
 
-#include "api/exchange_tracker.h"
+#include "api/driver_tracker.h"
+#include "base/exchange_runner.h"
+#include "base/vot.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> names = ftrack::Config::componentNames();
@@ -17,7 +19,8 @@ int main(int argc, char** argv) {
   }
   ftrack::Config config;
   config.component(argv[1]);
-  ftrack::Tracker tracker(config, &std::cout);
-  runTrackerExchange(tracker);
+  VOT vot("region.txt", "images.txt", "output.txt");
+  DriverTracker tracker(config, &std::cout);
+  runExchange(vot, tracker);
   return 0;
 }

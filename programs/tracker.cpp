@@ -1,21 +1,63 @@
-// The whole tracker under the benchmark's file exchange, in the working
-// directory: region.txt and images.txt in, output.txt out, the fusion's
-// commentary on standard output.
-//   tracker [--config FILE]
+// The whole tracker, under the benchmark's file exchange or as a TraX server.
+//   tracker [--trax] [--quiet] [--config FILE]
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include <fusiontracker/tracker.h>
 
-#include "api/exchange_tracker.h"
+#include "api/driver_tracker.h"
+#include "base/commentary.h"
+#include "base/exchange_runner.h"
+#include "base/vot.h"
+#include "trax/channel.h"
+#include "trax/server.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tracker [--config FILE]\n"
+    "usage: tracker [--trax] [--quiet] [--config FILE]\n"
     "Tracks the object of region.txt through the frames of images.txt, both in the working\n"
-    "directory, into output.txt. FILE is an OpenCV file-storage document (XML or YAML) of\n"
-    "settings; without it the built-in defaults hold.\n";
+    "directory, into output.txt, with the fusion's commentary on standard output.\n"
+    "  --trax         serve the TraX protocol instead, on standard input and output (also\n"
+    "                 without this option when TRAX_IN/TRAX_OUT or TRAX_SOCKET is set); the\n"
+    "                 commentary then goes to standard error\n"
+    "  --quiet        drop the commentary\n"
+    "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) instead of\n"
+    "                 the built-in defaults\n";
+
+struct Options {
+  bool trax = false, quiet = false;
+  const char* config = nullptr;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--trax") == 0)
+      options.trax = true;
+    else if (std::strcmp(argv[k], "--quiet") == 0)
+      options.quiet = true;
+    else if (std::strcmp(argv[k], "--config") == 0 && k + 1 < argc && !options.config)
+      options.config = argv[++k];
+    else
+      return false;
+  }
+  return true;
+}
+
+int serveTrax(const ftrack::Config& config, std::ostream* commentary, int standardOutput) {
+  std::string error;
+  std::unique_ptr<trax::Channel> channel = trax::openChannel(standardOutput, error);
+  if (!channel) {
+    std::cerr << "TraX session failed: " << error << std::endl;
+    return 1;
+  }
+  const trax::TrackerFactory makeTracker = [&config, commentary] {
+    return std::make_unique<DriverTracker>(config, commentary);
+  };
+  return trax::serveSession(*channel, makeTracker, {"fusion-tracker", "fusion-tracker"});
+}
 
 }  // namespace
 
@@ -24,19 +66,28 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  const bool withConfig = argc == 3 && std::strcmp(argv[1], "--config") == 0;
-  if (argc != 1 && !withConfig) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
     std::cerr << kUsage;
     return 2;
   }
+  const bool trax = options.trax || trax::requestedByEnvironment();
+  // Before anything can comment: the protocol owns standard output.
+  const int standardOutput =
+      trax || options.quiet ? moveCommentaryAside(options.quiet) : -1;
+  // The commentary and the notes of the settings file take standard output,
+  // wherever it now leads.
   ftrack::Config config;
   try {
-    if (withConfig) config = ftrack::Config::fromFile(argv[2], &std::cout);
+    if (options.config) config = ftrack::Config::fromFile(options.config, &std::cout);
   } catch (const ftrack::Error& e) {
     std::cerr << "tracker: " << e.what() << std::endl;
     return 2;
   }
-  ftrack::Tracker tracker(config, &std::cout);
-  runTrackerExchange(tracker);
+  std::ostream* commentary = options.quiet ? nullptr : &std::cout;
+  if (trax) return serveTrax(config, commentary, standardOutput);
+  VOT vot("region.txt", "images.txt", "output.txt");
+  DriverTracker tracker(config, commentary);
+  runExchange(vot, tracker);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "drawing/track_drawing.h"
+#include "drawing/video_writer.h"
 
 namespace {
 
@@ -22,23 +23,6 @@ std::vector<std::string> readLines(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// H.264 plays in every browser; MPEG-4 part 2 is the fall-back where the
-// encoder is missing.
-bool openVideo(cv::VideoWriter& writer, const std::string& path, double fps, cv::Size size) {
-  for (const char* code : {"avc1", "mp4v"}) {
-    if (writer.open(path, cv::VideoWriter::fourcc(code[0], code[1], code[2], code[3]), fps, size))
-      return true;
-  }
-  return false;
-}
-
-// Encoders of 4:2:0 video need even sides.
-cv::Mat evenSized(const cv::Mat& image) {
-  cv::Mat padded;
-  cv::copyMakeBorder(image, padded, 0, image.rows % 2, 0, image.cols % 2, cv::BORDER_REPLICATE);
-  return padded;
 }
 
 cv::Mat contactSheet(const std::vector<cv::Mat>& thumbnails, const std::vector<Track>& tracks) {

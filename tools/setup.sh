@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-matplotlib python3-pil
   pybind11-dev python3-dev python3-opencv dpkg-dev
+  ffmpeg
 )
 
 missing=()

@@ -76,10 +76,16 @@ int VOT::getNextImage(cv::Mat& image) {
   return 1;
 }
 
+std::string formatRegionLine(const VOTPolygon& p) {
+  std::ostringstream line;
+  line << p.x1 << "," << p.y1 << "," << p.x2 << "," << p.y2 << "," << p.x3 << "," << p.y3 << ","
+       << p.x4 << "," << p.y4;
+  return line.str();
+}
+
 void VOT::outputPolygon(const VOTPolygon& p) {
   StageTimer timer(Stage::output);
-  outputStream << p.x1 << "," << p.y1 << "," << p.x2 << "," << p.y2 << "," << p.x3 << ","
-               << p.y3 << "," << p.x4 << "," << p.y4 << std::endl;
+  outputStream << formatRegionLine(p) << std::endl;
 }
 
 BBox votpolygon2bbox(VOTPolygon& p) {

@@ -41,6 +41,10 @@ class VOT {
 // untouched, for any other count.
 bool parseRegionLine(const std::string& line, VOTPolygon& polygon);
 
+// A result line without its end: the eight numbers, comma-separated, each in
+// the default formatting of a float (at most 6 significant digits).
+std::string formatRegionLine(const VOTPolygon& polygon);
+
 // Names the corners of a polygon by their position: upper pair by y, then x.
 BBox votpolygon2bbox(VOTPolygon& polygon);
 VOTPolygon bbox2votpolygon(BBox& box);

@@ -47,6 +47,20 @@ void drawLegend(cv::Mat& image, const std::vector<Track>& tracks, double size) {
     drawEntry(image, tracks[k], {0, m.lineHeight * int(k)}, m);
 }
 
+int lineThickness(const cv::Mat& image) { return std::max(1, int(std::lround(2 * scaleOf(image)))); }
+
+// White letters on a dark outline, readable on any frame; `right` aligns the
+// text's end instead of its start with the margin.
+void drawLabel(cv::Mat& image, const std::string& text, bool right) {
+  const int thickness = lineThickness(image);
+  const double scale = 0.7 * scaleOf(image);
+  const int pad = int(10 * scaleOf(image));
+  const int width = cv::getTextSize(text, font, scale, thickness, nullptr).width;
+  const cv::Point origin(right ? image.cols - pad - width : pad, image.rows - pad);
+  cv::putText(image, text, origin, font, scale, cv::Scalar::all(0), 4 * thickness, cv::LINE_AA);
+  cv::putText(image, text, origin, font, scale, cv::Scalar::all(255), thickness, cv::LINE_AA);
+}
+
 }  // namespace
 
 std::optional<Polygon> parseRegion(const std::string& line) {
@@ -87,7 +101,7 @@ cv::Scalar parseColour(const std::string& text) {
 
 void drawFrame(cv::Mat& image, const std::vector<Track>& tracks, size_t index, double zoom,
                bool legend) {
-  const int thickness = std::max(1, int(std::lround(2 * scaleOf(image))));
+  const int thickness = lineThickness(image);
   // Subpixel corners: OpenCV draws with fixed-point coordinates of this many fraction bits.
   const int shift = 4;
   for (const auto& track : tracks) {
@@ -99,14 +113,10 @@ void drawFrame(cv::Mat& image, const std::vector<Track>& tracks, size_t index, d
     cv::polylines(image, corners, true, track.colour, thickness, cv::LINE_AA, shift);
   }
   if (legend) drawLegend(image, tracks, scaleOf(image));
-  const double scale = 0.7 * scaleOf(image);
-  const std::string label = "frame " + std::to_string(index + 1);
-  const int pad = int(10 * scaleOf(image));
-  cv::putText(image, label, {pad, image.rows - pad}, font, scale, cv::Scalar::all(0),
-              4 * thickness, cv::LINE_AA);
-  cv::putText(image, label, {pad, image.rows - pad}, font, scale, cv::Scalar::all(255),
-              thickness, cv::LINE_AA);
+  drawLabel(image, "frame " + std::to_string(index + 1), false);
 }
+
+void drawCaption(cv::Mat& image, const std::string& text) { drawLabel(image, text, true); }
 
 cv::Mat legendBand(const std::vector<Track>& tracks, int width) {
   const LegendMetrics m = legendMetrics(tracks, 1.0);

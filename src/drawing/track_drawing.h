@@ -29,5 +29,8 @@ cv::Scalar parseColour(const std::string& text);
 void drawFrame(cv::Mat& image, const std::vector<Track>& tracks, size_t index, double zoom,
                bool legend);
 
+// A short text in the bottom right corner, in the style of the frame number.
+void drawCaption(cv::Mat& image, const std::string& text);
+
 // A band as wide as `width` holding only the legend, for the top of a sheet.
 cv::Mat legendBand(const std::vector<Track>& tracks, int width);

@@ -1,0 +1,210 @@
+// Tracks one object through a video file (or an image folder or glob) from a
+// box on its first frame: one region line per frame, optionally an annotated
+// H.264 video of the run.
+//   track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]
+//               [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]
+#include <getopt.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include <fusiontracker/tracker.h>
+
+#include "api/driver_tracker.h"
+#include "base/commentary.h"
+#include "base/region_limits.h"
+#include "base/sequence_run.h"
+#include "base/vot.h"
+#include "drawing/track_drawing.h"
+#include "drawing/video_writer.h"
+#include "video/frame_source.h"
+#include "video/progress.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]\n"
+    "                   [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]\n"
+    "Tracks the object in the box through INPUT: a video file, a folder of images or a quoted\n"
+    "glob pattern of images (both in name order).\n"
+    "  --box x,y,w,h      the object on the first frame (or its corners x1,y1,...,x4,y4)\n"
+    "  --output FILE      the regions, one line per frame (default: standard output)\n"
+    "  --format csv       lines of frame number, corners and milliseconds per frame instead of\n"
+    "                     the file exchange's eight numbers\n"
+    "  --annotated VIDEO  an H.264 video of the frames with the region, the frame number and\n"
+    "                     the speed\n"
+    "  --start N          the box is on frame N of INPUT (1 = the first, the default)\n"
+    "  --frames N         track N frames at most\n"
+    "  --config FILE      tracker settings (OpenCV file storage, XML or YAML)\n"
+    "  --verbose          the fusion's commentary on standard error\n";
+
+constexpr double fallbackFps = 25.0;
+const cv::Scalar regionColour(0, 200, 255);
+
+struct Options {
+  std::string input, box, output, annotated, config;
+  bool csv = false, verbose = false;
+  int start = 1, frames = 0;
+};
+
+bool positive(const char* text, int& value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || number < 1 || number > 1000000000) return false;
+  value = int(number);
+  return true;
+}
+
+// False on bad usage.
+bool parseOptions(int argc, char** argv, Options& o) {
+  const option longOptions[] = {
+      {"box", required_argument, nullptr, 'b'},    {"output", required_argument, nullptr, 'o'},
+      {"format", required_argument, nullptr, 'f'}, {"annotated", required_argument, nullptr, 'a'},
+      {"start", required_argument, nullptr, 's'},  {"frames", required_argument, nullptr, 'n'},
+      {"config", required_argument, nullptr, 'c'}, {"verbose", no_argument, nullptr, 'v'},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'b': o.box = value; break;
+      case 'o': o.output = value; break;
+      case 'a': o.annotated = value; break;
+      case 'c': o.config = value; break;
+      case 'v': o.verbose = true; break;
+      case 'f':
+        if (value != "csv" && value != "lines") return false;
+        o.csv = value == "csv";
+        break;
+      case 's':
+        if (!positive(optarg, o.start)) return false;
+        break;
+      case 'n':
+        if (!positive(optarg, o.frames)) return false;
+        break;
+      default: return false;
+    }
+  }
+  if (optind + 1 != argc || o.box.empty()) return false;
+  o.input = argv[optind];
+  return true;
+}
+
+int fail(const std::string& message) {
+  std::cerr << "track-video: " << message << std::endl;
+  return 1;
+}
+
+void writeLine(std::FILE* out, const std::string& line) {
+  std::fputs((line + "\n").c_str(), out);
+  std::fflush(out);
+}
+
+Polygon corners(const VOTPolygon& p) { return {{p.x1, p.y1}, {p.x2, p.y2}, {p.x3, p.y3}, {p.x4, p.y4}}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  Options o;
+  if (!parseOptions(argc, argv, o)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  VOTPolygon initial;
+  if (!parseRegionLine(o.box, initial))
+    return fail("the box \"" + o.box + "\" is neither x,y,w,h nor four corners x1,y1,...,x4,y4");
+  // Standard output is for the regions; the commentary never goes there.
+  const int standardOutput = moveCommentaryAside(!o.verbose);
+  ftrack::Config config;
+  try {
+    if (!o.config.empty()) config = ftrack::Config::fromFile(o.config, &std::cout);
+  } catch (const ftrack::Error& e) {
+    return fail(e.what());
+  }
+
+  // Everything is checked before the first frame is tracked.
+  std::string error;
+  std::unique_ptr<FrameSource> source = openFrameSource(o.input, error);
+  if (!source) return fail(error);
+  cv::Mat image;
+  for (int k = 1; k <= o.start; ++k) {
+    if (!source->next(image))
+      return fail(o.input + (k == 1 ? " has no frames" : " has only " + std::to_string(k - 1) + " frames"));
+  }
+  if (image.empty())
+    return fail("frame " + std::to_string(o.start) + " of " + o.input + " cannot be decoded");
+  BBox box = votpolygon2bbox(initial);
+  const cv::Size frameSize = image.size();
+  if (!regionTrackable(box, frameSize))
+    return fail("the box " + o.box + " covers no pixel of the " + std::to_string(frameSize.width) +
+                "x" + std::to_string(frameSize.height) + " frame, or is far larger than it");
+  std::FILE* regions = o.output.empty() ? (standardOutput >= 0 ? fdopen(standardOutput, "w") : nullptr)
+                                        : std::fopen(o.output.c_str(), "w");
+  if (!regions) return fail("cannot write the regions to " + (o.output.empty() ? "standard output" : o.output));
+  cv::VideoWriter annotated;
+  const double fps = source->fps() > 0 ? source->fps() : fallbackFps;
+  if (!o.annotated.empty() && !openVideo(annotated, o.annotated, fps, evenSized(image).size()))
+    return fail("cannot write the video " + o.annotated);
+
+  DriverTracker tracker(config, o.verbose ? &std::cout : nullptr);
+  SequenceRun run(tracker, box);
+  Track track{"fusion tracker", regionColour, std::vector<std::optional<Polygon>>(o.start - 1)};
+  const int available = source->count() > 0 ? std::max(1, source->count() - o.start + 1) : 0;
+  const int total = o.frames > 0 && (available == 0 || o.frames < available) ? o.frames : available;
+  const bool progress = isatty(STDERR_FILENO) && !o.verbose;
+  if (o.csv) writeLine(regions, "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds");
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  int done = 0;
+  for (; o.frames == 0 || done < o.frames; ++done) {
+    if (done > 0 && !source->next(image)) break;
+    const Clock::time_point before = Clock::now();
+    BBox result = run.next(image);
+    const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    // The first line is the box as given, as in the file exchange.
+    const VOTPolygon polygon = done == 0 ? initial : bbox2votpolygon(result);
+    const int frame = o.start + done;
+    if (o.csv) {
+      char time[32];
+      std::snprintf(time, sizeof(time), "%.3f", milliseconds);
+      writeLine(regions, std::to_string(frame) + "," + formatRegionLine(polygon) + "," + time);
+    } else {
+      writeLine(regions, formatRegionLine(polygon));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (annotated.isOpened()) {
+      // The tracker may keep the frame it saw: draw on a copy.
+      cv::Mat picture = image.empty() ? cv::Mat(frameSize, CV_8UC3, cv::Scalar::all(0)) : image.clone();
+      if (picture.size() != frameSize) cv::resize(picture, picture, frameSize);
+      track.regions.push_back(corners(polygon));
+      drawFrame(picture, {track}, size_t(frame - 1), 1.0, false);
+      char speed[32];
+      std::snprintf(speed, sizeof(speed), "%.1f fps", (done + 1) / seconds);
+      drawCaption(picture, speed);
+      annotated.write(evenSized(picture));
+    }
+    if (progress) std::cerr << "\r" << progressLine(done + 1, total, seconds) << "\033[K" << std::flush;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  if (progress) std::cerr << "\r\033[K";
+  const bool written = !std::ferror(regions) && std::fclose(regions) == 0;
+  annotated.release();
+  if (!written) return fail("writing the regions failed");
+  char summary[160];
+  std::snprintf(summary, sizeof(summary), "track-video: %d frames in %.1f s (%.1f fps)", done,
+                seconds, seconds > 0 ? done / seconds : 0.0);
+  std::cerr << summary << std::endl;
+  return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <iosfwd>
+
+#include <fusiontracker/tracker.h>
+
+#include "base/sequence_run.h"
+
+// The API's tracker as the FrameTracker of the drivers (the file exchange, the
+// TraX server, videos), which hand it only usable frames and regions. An
+// error from within the tracking is reported on standard error and the
+// previous region stands.
+class DriverTracker : public FrameTracker {
+ public:
+  DriverTracker(const ftrack::Config& config, std::ostream* commentary);
+  void init(cv::Mat& image, BBox& region) override;
+  BBox track(cv::Mat& image) override;
+
+ private:
+  ftrack::Tracker tracker_;
+  BBox last_;
+};

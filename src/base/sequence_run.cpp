@@ -1,0 +1,37 @@
+#include "base/sequence_run.h"
+
+#include <iostream>
+
+#include "base/region_limits.h"
+#include "base/stage_profile.h"
+
+SequenceRun::SequenceRun(FrameTracker& tracker, const BBox& initial)
+    : tracker_(tracker), initial_(initial), last_(initial) {}
+
+const BBox& SequenceRun::next(cv::Mat& image) {
+  ++frame_;
+  if (image.empty()) {
+    std::cerr << "Frame " << frame_ << " is empty or unreadable; keeping the previous region."
+              << std::endl;
+  } else if (phase_ == Phase::waitingForFirstFrame) {
+    frameSize_ = image.size();
+    if (regionTrackable(initial_, frameSize_)) {
+      StageTimer timer(Stage::init);
+      tracker_.init(image, initial_);
+      phase_ = Phase::tracking;
+    } else {
+      std::cerr << "Initial region covers no pixel of the " << frameSize_.width << "x"
+                << frameSize_.height << " frame or is far larger than it; reporting it for every"
+                << " frame." << std::endl;
+      phase_ = Phase::untrackable;
+    }
+  } else if (phase_ == Phase::tracking && image.size() != frameSize_) {
+    std::cerr << "Frame " << frame_ << " is " << image.cols << "x" << image.rows << " instead of "
+              << frameSize_.width << "x" << frameSize_.height << "; keeping the previous region."
+              << std::endl;
+  } else if (phase_ == Phase::tracking) {
+    last_ = tracker_.track(image);
+    stage_profile::countFrame();
+  }
+  return last_;
+}

@@ -1,0 +1,164 @@
+#include "trax/server.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "base/stage_profile.h"
+#include "base/vot.h"
+#include "trax/arguments.h"
+#include "trax/message.h"
+
+namespace trax {
+
+namespace {
+
+// Keeps a reason to one readable line, whatever the client sent.
+std::string oneLine(std::string text) {
+  constexpr size_t longest = 200;
+  if (text.size() > longest) text = text.substr(0, longest) + "...";
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+std::string argumentCount(size_t n) {
+  return std::to_string(n) + (n == 1 ? " argument" : " arguments");
+}
+
+Message state(const std::string& region) { return {"state", {region}, {}}; }
+
+class Session {
+ public:
+  Session(Channel& channel, const TrackerFactory& makeTracker)
+      : channel_(channel), makeTracker_(makeTracker) {}
+
+  int serve(const ServerIdentity& identity) {
+    Message hello{"hello", {}, {{"trax.version", std::to_string(protocolVersion)},
+                                {"trax.name", identity.name},
+                                {"trax.identifier", identity.identifier},
+                                {"trax.image", imageKinds},
+                                {"trax.region", regionForms},
+                                {"trax.channels", "color"}}};
+    bool going = send(hello);
+    for (Message message; going && receive(message);) {
+      if (message.name == "quit") return 0;
+      if (message.name == "initialize")
+        going = initialize(message);
+      else if (message.name == "frame")
+        going = frame(message);
+      else
+        going = fail("unexpected message \"" + message.name + "\"");
+    }
+    return 1;
+  }
+
+ private:
+  bool send(const Message& message) {
+    if (channel_.writeLine(formatMessage(message))) return true;
+    std::cerr << "TraX session failed: cannot write to the client" << std::endl;
+    return false;
+  }
+
+  // Reports the reason once and tells the client; false, to end the session.
+  bool fail(const std::string& reason) {
+    const std::string line = oneLine(reason);
+    std::cerr << "TraX session failed: " << line << std::endl;
+    channel_.writeLine(formatMessage({"quit", {}, {{"trax.error", line}}}));
+    return false;
+  }
+
+  // The next message, lines that are not protocol skipped.
+  bool receive(Message& message) {
+    std::string line;
+    while (true) {
+      const Channel::Read read = channel_.readLine(line);
+      if (read == Channel::Read::end) return fail("the client closed the stream without \"quit\"");
+      if (read == Channel::Read::failed) return fail(line);
+      ParsedLine parsed = parseLine(line);
+      if (parsed.kind == ParsedLine::Kind::malformed)
+        return fail("malformed message (" + parsed.error + "): " + line);
+      if (parsed.kind == ParsedLine::Kind::message) {
+        message = std::move(parsed.message);
+        return true;
+      }
+    }
+  }
+
+  // The image of an argument, empty when its file cannot be read; nothing
+  // when the argument is no path image.
+  std::optional<cv::Mat> image(const std::string& argument) {
+    std::string error;
+    const std::optional<std::string> path = parseImagePath(argument, error);
+    if (!path) {
+      fail(error);
+      return std::nullopt;
+    }
+    // A file that cannot be opened needs no decoder (which would only add its
+    // own warning to the report).
+    if (access(path->c_str(), R_OK) != 0) return cv::Mat();
+    StageTimer timer(Stage::decode);
+    return cv::imread(*path, cv::IMREAD_COLOR);
+  }
+
+  bool initialize(const Message& message) {
+    if (message.arguments.size() != 2)
+      return fail("\"initialize\" takes an image and a region, not " +
+                  argumentCount(message.arguments.size()));
+    std::optional<cv::Mat> first = image(message.arguments[0]);
+    if (!first) return false;
+    if (first->empty()) return fail("cannot read the image " + message.arguments[0]);
+    std::string error;
+    const std::optional<VOTPolygon> polygon = parseRegion(message.arguments[1], error);
+    if (!polygon) return fail(error);
+    // The old run refers to the old tracker: it goes first.
+    run_.reset();
+    tracker_ = makeTracker_();
+    VOTPolygon named = *polygon;
+    run_ = std::make_unique<SequenceRun>(*tracker_, votpolygon2bbox(named));
+    // As in the exchange, the first frame's region is the initial one as given.
+    return track(*first) && send(state(formatRegionLine(*polygon)));
+  }
+
+  bool frame(const Message& message) {
+    if (!run_) return fail("\"frame\" before \"initialize\"");
+    if (message.arguments.size() != 1)
+      return fail("\"frame\" takes one image, not " + argumentCount(message.arguments.size()));
+    std::optional<cv::Mat> next = image(message.arguments[0]);
+    if (!next) return false;
+    const std::optional<BBox> region = track(*next);
+    if (!region) return false;
+    BBox box = *region;
+    return send(state(formatRegionLine(bbox2votpolygon(box))));
+  }
+
+  std::optional<BBox> track(cv::Mat& image) {
+    try {
+      return run_->next(image);
+    } catch (const std::exception& e) {
+      fail(std::string("the tracker failed: ") + e.what());
+      return std::nullopt;
+    }
+  }
+
+  Channel& channel_;
+  const TrackerFactory& makeTracker_;
+  std::unique_ptr<FrameTracker> tracker_;
+  std::unique_ptr<SequenceRun> run_;
+};
+
+}  // namespace
+
+int serveSession(Channel& channel, const TrackerFactory& makeTracker,
+                 const ServerIdentity& identity) {
+  // A client that goes away shows as a failed write, not as a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  return Session(channel, makeTracker).serve(identity);
+}
+
+}  // namespace trax

@@ -1,0 +1,176 @@
+// Runs of the `track-video` binary: on a video it must give the regions that the
+// file exchange gives on the same frames as the video decoder returns them.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "drawing/video_writer.h"
+#include "exchange_folder.h"
+#include "synthetic/synthetic_sequence.h"
+
+namespace {
+
+const std::string trackVideo = TRACK_VIDEO_BINARY;
+const std::string tracker = TRACKER_BINARY;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Writes `frames` as an H.264 video; false when no encoder opens.
+bool writeVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
+  cv::VideoWriter writer;
+  if (!openVideo(writer, path, 25, frames.front().size())) return false;
+  for (const auto& f : frames) writer.write(f);
+  return true;
+}
+
+// The frames as the video decoder gives them, written losslessly as PNG.
+std::vector<std::string> decodedFrames(const ExchangeFolder& dir, const std::string& video) {
+  cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+  std::vector<std::string> paths;
+  for (cv::Mat frame; capture.read(frame);)
+    paths.push_back(dir.image("decoded-" + std::to_string(paths.size() + 1) + ".png", frame));
+  return paths;
+}
+
+// The exchange's result lines for `paths` from `region`.
+std::vector<std::string> exchange(const std::string& region, const std::vector<std::string>& paths) {
+  ExchangeFolder dir;
+  std::string list;
+  for (const auto& p : paths) list += p + "\n";
+  dir.write("region.txt", region + "\n");
+  dir.write("images.txt", list);
+  const std::string err = runIn(dir, tracker);
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  return dir.outputLines();
+}
+
+int frameCount(const std::string& video) {
+  cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+  int n = 0;
+  for (cv::Mat frame; capture.read(frame);) ++n;
+  return n;
+}
+
+std::vector<cv::Mat> syntheticFrames(int count) {
+  SyntheticSpec spec;
+  spec.frames = count;
+  spec.width = 160;
+  spec.height = 120;
+  spec.objectWidth = 40;
+  spec.objectHeight = 30;
+  spec.occlusionStart = count;
+  const SyntheticSequence sequence(spec);
+  std::vector<cv::Mat> frames;
+  for (int k = 0; k < count; ++k) frames.push_back(sequence.frame(k).image);
+  return frames;
+}
+
+// track-video against the exchange on the decoded frames: all of them from
+// `box`, and `count` from frame `start` on from `startBox`. The annotated video
+// has one frame per region line.
+void expectExchangeRegions(const std::vector<cv::Mat>& frames, const std::string& box, int start,
+                           const std::string& startBox, int count) {
+  ExchangeFolder dir;
+  const std::string video = dir.file("input.mp4");
+  ASSERT_TRUE(writeVideo(video, frames));
+  const std::vector<std::string> decoded = decodedFrames(dir, video);
+  ASSERT_EQ(decoded.size(), frames.size());
+
+  std::string err = runIn(dir, trackVideo + " input.mp4 --box " + box +
+                                   " --output regions.txt --annotated annotated.mp4");
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  EXPECT_EQ(dir.read("stdout.txt"), "");
+  EXPECT_EQ(lines(dir.read("regions.txt")), exchange(box, decoded));
+  EXPECT_EQ(frameCount(dir.file("annotated.mp4")), int(frames.size()));
+
+  // From a later frame, to standard output.
+  err = runIn(dir, trackVideo + " input.mp4 --box=" + startBox + " --start " + std::to_string(start) +
+                       " --frames " + std::to_string(count));
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  const std::vector<std::string> later(decoded.begin() + start - 1, decoded.begin() + start - 1 + count);
+  EXPECT_EQ(lines(dir.read("stdout.txt")), exchange(startBox, later));
+}
+
+TEST(TrackVideo, SyntheticVideoGivesTheExchangesRegions) {
+  expectExchangeRegions(syntheticFrames(12), "60,45,40,30", 4,
+                        "94.6049,35.1736,144.581,35.1736,144.581,72.6555,94.6049,72.6555", 5);
+}
+
+TEST(TrackVideo, SharedSequenceVideoGivesTheExchangesRegions) {
+  const std::string sequence = std::string(TRACKER_SEQUENCES_DIR) + "/book";
+  if (!std::filesystem::exists(sequence + "/groundtruth.txt")) GTEST_SKIP() << "no " << sequence;
+  std::vector<cv::Mat> frames;
+  for (int k = 1; k <= 30; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/color/%08d.jpg", k);
+    frames.push_back(cv::imread(sequence + name, cv::IMREAD_COLOR));
+  }
+  std::ifstream truth(sequence + "/groundtruth.txt");
+  std::vector<std::string> boxes(5);
+  for (auto& line : boxes) std::getline(truth, line);
+  expectExchangeRegions(frames, boxes[0], 5, boxes[4], 20);
+}
+
+TEST(TrackVideo, FolderWithABrokenImageKeepsThePreviousRegionAndCsvNumbersFrames) {
+  ExchangeFolder dir;
+  std::filesystem::create_directory(dir.file("frames"));
+  std::vector<std::string> paths;
+  const std::vector<cv::Mat> frames = syntheticFrames(5);
+  for (size_t k = 0; k < frames.size(); ++k)
+    paths.push_back(dir.image("frames/" + std::to_string(k) + ".png", frames[k]));
+  dir.write("frames/2.png", "not an image");
+  dir.write("frames/notes.txt", "not a frame");
+  const std::vector<std::string> expected = exchange("60,45,40,30", paths);
+
+  for (const std::string input : {"frames", "'frames/*.png'"}) {
+    const std::string err = runIn(dir, trackVideo + " " + input + " --box 60,45,40,30 --format csv");
+    EXPECT_NE(err.find("Frame 3 is empty or unreadable"), std::string::npos) << err;
+    const std::vector<std::string> csv = lines(dir.read("stdout.txt"));
+    ASSERT_EQ(csv.size(), 6u) << input;
+    EXPECT_EQ(csv[0], "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds");
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(csv[k + 1].rfind(std::to_string(k + 1) + "," + expected[k] + ",", 0), 0u)
+          << csv[k + 1];
+  }
+}
+
+TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
+  ExchangeFolder dir;
+  ASSERT_TRUE(writeVideo(dir.file("input.mp4"), syntheticFrames(3)));
+  dir.write("text.mp4", "no video here");
+  std::filesystem::create_directory(dir.file("empty"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.mp4 --box 1,2,3,4", "no such file: missing.mp4"},
+      {"text.mp4 --box 1,2,3,4", "cannot read text.mp4 as a video"},
+      {"empty --box 1,2,3,4", "no image files in the folder empty"},
+      {"'none*.png' --box 1,2,3,4", "no file matches none*.png"},
+      {"input.mp4 --box 1,2,3", "is neither x,y,w,h nor four corners"},
+      {"input.mp4 --box 10,ten,3,4", "is neither x,y,w,h nor four corners"},
+      {"input.mp4 --box 500,500,20,20", "covers no pixel of the 160x120 frame"},
+      {"input.mp4 --box 1,2,3,4 --start 9", "input.mp4 has only 3 frames"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const std::string err = runIn(dir, trackVideo + " " + arguments + " --output out.txt");
+    EXPECT_EQ(err.rfind("track-video: ", 0), 0u) << arguments << ": " << err;
+    EXPECT_NE(err.find(message), std::string::npos) << arguments << ": " << err;
+    EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << arguments << ": " << err;
+    EXPECT_EQ(lines(err).size(), 3u) << arguments << ": " << err;  // the line, "", the status
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << arguments;
+  }
+  for (const std::string usage : {"input.mp4", "--box 1,2,3,4", "input.mp4 --box 1,2,3,4 --start 0",
+                                  "input.mp4 --box 1,2,3,4 --format xml", "a b --box 1,2,3,4"}) {
+    const std::string err = runIn(dir, trackVideo + " " + usage);
+    EXPECT_NE(err.find("usage: track-video"), std::string::npos) << usage << err;
+    EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << usage << err;
+  }
+}
+
+}  // namespace
