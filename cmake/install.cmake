@@ -16,7 +16,7 @@ function(library_rpath folder result)
   set(${result} "$ORIGIN/${path}" PARENT_SCOPE)
 endfunction()
 
-set(programs tracker component-tracker peer-tracker make-sequence score-sequence
+set(programs tracker component-tracker track-video peer-tracker make-sequence score-sequence
              visualise-sequence)
 library_rpath(${CMAKE_INSTALL_BINDIR} programRpath)
 set_target_properties(${programs} PROPERTIES INSTALL_RPATH "${programRpath}")
