@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/check.h"
+#include "base/parallel_chunks.h"
 
 namespace {
 
@@ -250,12 +251,10 @@ ComplexMat_<float> KCF_Tracker::fft2(const cv::Mat& input) {
 ComplexMat_<float> KCF_Tracker::fft2(const std::vector<cv::Mat>& input, const cv::Mat& window) {
   ComplexMat_<float> result(input[0].cols, input[0].rows, int(input.size()));
   // Channels are independent: each is transformed alone, wherever it runs.
-  cv::parallel_for_(cv::Range(0, int(input.size())), [&](const cv::Range& channels) {
-    for (int i = channels.start; i < channels.end; ++i) {
-      cv::Mat spectrum;
-      cv::dft(input[size_t(i)].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
-      result.set_channel(i, spectrum);
-    }
+  forEachChunk(int(input.size()), [&](int i) {
+    cv::Mat spectrum;
+    cv::dft(input[size_t(i)].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
+    result.set_channel(i, spectrum);
   });
   return result;
 }
@@ -268,9 +267,8 @@ cv::Mat KCF_Tracker::ifft2(const ComplexMat_<float>& spectrum) {
     return result;
   }
   std::vector<cv::Mat> channels(spectrum.n_channels);
-  cv::parallel_for_(cv::Range(0, spectrum.n_channels), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i)
-      cv::dft(spectrum.channel_to_cv_mat(i), channels[size_t(i)], flags);
+  forEachChunk(spectrum.n_channels, [&](int i) {
+    cv::dft(spectrum.channel_to_cv_mat(i), channels[size_t(i)], flags);
   });
   cv::merge(channels, result);
   return result;
