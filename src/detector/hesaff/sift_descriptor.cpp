@@ -5,6 +5,7 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -94,8 +95,8 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
     photometricallyNormalize(patch, weightMask, mean, deviation);
 
     // Central differences, one-sided on the first and last row and column.
-    // The angle is the costly part: computed only where the sampling weighs
-    // it, with the same test as the sampling.
+    // The angle is kept only where the sampling weighs it, with the same test
+    // as the sampling.
     float* gx = gradientX.data();
     float* gy = gradientY.data();
     for (int d = 0; d < size; ++d) {
@@ -121,8 +122,10 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
         }
         for (; j < size; ++j)
             gradientAt(j);
+        exactAtan2(gy, gx, angle, size);
         for (j = 0; j < size; ++j)
-            angle[j] = mask[j] * magnitude[j] > 0 ? std::atan2(gy[j], gx[j]) : 0.0f;
+            if (!(mask[j] * magnitude[j] > 0))
+                angle[j] = 0.0f;
     }
     sample();
 }
