@@ -132,9 +132,13 @@ typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
     const I yNegative = S::less(hy, zero);
     const F piV = S::floats(pi);
 
-    // The quotient's arctangent; far apart exponents skip the division.
+    // The quotient's arctangent; far apart exponents skip the division. Where
+    // x is 1 the result is atanf(y) itself, taken from the same evaluation.
     const I exponentGap = S::sub(iy, ix);
-    F z = atanLanes<S>(S::fromBits(S::andBits(S::bits(y / x), S::ints(absMask))));
+    const I xIsOne = S::equal(hx, S::ints(oneBits));
+    const F quotient = S::fromBits(S::andBits(S::bits(y / x), S::ints(absMask)));
+    const F atanOfArgument = atanLanes<S>(S::select(xIsOne, y, quotient));
+    F z = atanOfArgument;
     z = S::select(S::andBits(xNegative, S::less(S::shiftRight23(exponentGap), S::ints(farBelow))),
                   S::floats(0.0f), z);
     z = S::select(S::greater(exponentGap, S::ints(farAbove)),
@@ -145,7 +149,6 @@ typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
 
     const I xInfinite = S::equal(ix, S::ints(infBits));
     const I yInfinite = S::equal(iy, S::ints(infBits));
-    const I xIsOne = S::equal(hx, S::ints(oneBits));
     const I notANumber = S::orBits(S::greater(ix, S::ints(infBits)), S::greater(iy, S::ints(infBits)));
     const I special = S::orBits(S::orBits(S::equal(ix, zero), S::equal(iy, zero)),
                                 S::orBits(S::orBits(xInfinite, yInfinite), S::orBits(xIsOne, notANumber)));
@@ -166,8 +169,7 @@ typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
     result = S::select(xInfinite, S::select(yInfinite, bothInfinite, xInfiniteOnly), result);
     result = S::select(S::equal(ix, zero), upOrDown, result);
     result = S::select(S::equal(iy, zero), S::select(xNegative, halfTurn, y), result);
-    if (S::any(xIsOne))
-        result = S::select(xIsOne, atanLanes<S>(y), result);
+    result = S::select(xIsOne, atanOfArgument, result);
     return S::select(notANumber, notANumberSum<S>(x, y), result);
 }
 

@@ -33,6 +33,24 @@ SIFTDescriptor::SIFTDescriptor(const SiftParams& parameters)
     precomputeBinsAndWeights();
 }
 
+SIFTDescriptor::SIFTDescriptor(const SIFTDescriptor& other)
+    : vec(other.vec)
+    , par(other.par)
+    , weightMask(other.weightMask.clone())
+    , gradMagnitude(other.gradMagnitude.clone())
+    , gradAngle(other.gradAngle.clone())
+    , binIndex(other.binIndex)
+    , binWeight(other.binWeight)
+    , cellShares(other.cellShares)
+    , cellShareStart(other.cellShareStart)
+    , gradientX(other.gradientX)
+    , gradientY(other.gradientY)
+    , sampleWeight(other.sampleWeight)
+    , sampleBin(other.sampleBin)
+    , sampleFraction(other.sampleFraction)
+{
+}
+
 void SIFTDescriptor::precomputeBinsAndWeights()
 {
     const int size = par.patchSize;

@@ -17,6 +17,10 @@ struct SiftParams {
 class SIFTDescriptor {
 public:
     explicit SIFTDescriptor(const SiftParams& par = SiftParams());
+    // A copy has working storage of its own, so that copies can describe
+    // patches on different threads at once.
+    SIFTDescriptor(const SIFTDescriptor& other);
+    SIFTDescriptor& operator=(const SIFTDescriptor&) = delete;
 
     // Normalises patch (patchSize x patchSize, CV_32F) in place and fills vec.
     // A patch of another shape gives an all-zero descriptor.
