@@ -254,10 +254,22 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
     constexpr float targetMean = 128.0f;
     constexpr float targetDeviation = 50.0f;
     const float gain = targetDeviation / deviation;
+    const auto map = [&](float value) { return std::clamp((value - mean) * gain + targetMean, 0.0f, 255.0f); };
+    const cv::v_float32x4 meanV = cv::v_setall_f32(mean);
+    const cv::v_float32x4 gainV = cv::v_setall_f32(gain);
+    const cv::v_float32x4 targetV = cv::v_setall_f32(targetMean);
+    const cv::v_float32x4 lowest = cv::v_setzero_f32();
+    const cv::v_float32x4 highest = cv::v_setall_f32(255.0f);
     for (int i = 0; i < image.rows; ++i) {
         float* pixel = image.ptr<float>(i);
-        for (int j = 0; j < image.cols; ++j)
-            pixel[j] = std::clamp((pixel[j] - mean) * gain + targetMean, 0.0f, 255.0f);
+        int j = 0;
+        for (; j + 4 <= image.cols; j += 4) {
+            // As std::clamp: the value itself unless it compares below or above.
+            const cv::v_float32x4 v = (cv::v_load(pixel + j) - meanV) * gainV + targetV;
+            cv::v_store(pixel + j, cv::v_select(v < lowest, lowest, cv::v_select(highest < v, highest, v)));
+        }
+        for (; j < image.cols; ++j)
+            pixel[j] = map(pixel[j]);
     }
 }
 

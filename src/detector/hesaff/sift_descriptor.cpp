@@ -140,8 +140,14 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
         }
         for (; j < size; ++j)
             gradientAt(j);
-        exactAtan2(gy, gx, angle, size);
-        for (j = 0; j < size; ++j)
+        // Angles only between the first and the last weighed pixel.
+        int first = 0, end = size;
+        while (first < end && !(mask[first] * magnitude[first] > 0))
+            angle[first++] = 0.0f;
+        while (end > first && !(mask[end - 1] * magnitude[end - 1] > 0))
+            angle[--end] = 0.0f;
+        exactAtan2(gy + first, gx + first, angle + first, end - first);
+        for (j = first; j < end; ++j)
             if (!(mask[j] * magnitude[j] > 0))
                 angle[j] = 0.0f;
     }
