@@ -41,6 +41,20 @@ public:
     void findLevelKeypoints(float curScale, float pixelDistance);
     void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
 
+    // A refined extremum, at octave pixel (r, c) plus the offset (ox, oy).
+    struct RefinedKeypoint {
+        int r, c;
+        float ox, oy;
+        float scale; // in octave pixels
+        float response;
+        int type;
+    };
+    // The sub-pixel refinement of the extremum at (r, c); false when it is
+    // rejected. Only reads the detector, so extrema can be refined at once.
+    bool refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const;
+    // Reports the keypoint unless its pixel was visited, and marks it.
+    void acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance);
+
     HessianKeypointCallback* callback = nullptr;
     HessianParams par;
     float edgeScoreLimit;
@@ -64,4 +78,4 @@ bool isMin(float value, const cv::Mat& image, int r, int c, int radius);
 
 // 0 bright blob, 1 dark blob, 2 saddle; p points at the pixel of the
 // smoothed image.
-int getHessianPointType(float* p, float response);
+int getHessianPointType(const float* p, float response);

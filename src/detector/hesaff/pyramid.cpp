@@ -275,6 +275,9 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
 
 namespace {
 
+// Rows of one band of parallel work on an image.
+constexpr int bandRows = 32;
+
 // Kernel side of about six sigmas, odd.
 int blurKernelSize(float sigma)
 {
@@ -284,6 +287,20 @@ int blurKernelSize(float sigma)
 
 } // namespace
 
+int rowBandCount(int rows)
+{
+    return (rows + bandRows - 1) / bandRows;
+}
+
+void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
+{
+    const int bands = rowBandCount(rows);
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            body(band, band * bandRows, std::min(rows, (band + 1) * bandRows));
+    }, bands);
+}
+
 cv::Mat gaussianBlur(cv::Mat input, float sigma)
 {
     cv::Mat output(input.size(), input.type());
@@ -292,16 +309,20 @@ cv::Mat gaussianBlur(cv::Mat input, float sigma)
         return output;
     }
     const int size = blurKernelSize(sigma);
-    cv::GaussianBlur(input, output, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    // A band reads the rows around it from the whole image, as a whole-image
+    // call does, so every output pixel is the same.
+    forEachRowBand(input.rows, [&](int, int first, int end) {
+        cv::Mat band = output.rowRange(first, end);
+        cv::GaussianBlur(input.rowRange(first, end), band, cv::Size(size, size), sigma, sigma,
+                         cv::BORDER_REPLICATE);
+    });
     return output;
 }
 
 void gaussianBlurInplace(cv::Mat& image, float sigma)
 {
-    if (!(sigma > 0))
-        return;
-    const int size = blurKernelSize(sigma);
-    cv::GaussianBlur(image, image, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    if (sigma > 0)
+        gaussianBlur(image, sigma).copyTo(image);
 }
 
 cv::Mat doubleImage(const cv::Mat& input)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <opencv2/core.hpp>
 
 // Image helpers of the Hessian keypoints: smoothing, halving and doubling of
@@ -24,6 +26,14 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
 
+// Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
+// of rows in [0, rows), on the available processors; the bands do not depend
+// on how many there are.
+int rowBandCount(int rows);
+void forEachRowBand(int rows, const std::function<void(int, int, int)>& body);
+
+// Smoothing with replicated borders, band by band (the same pixels as one
+// call of cv::GaussianBlur on the whole image).
 cv::Mat gaussianBlur(cv::Mat input, float sigma);
 void gaussianBlurInplace(cv::Mat& image, float sigma);
 

@@ -219,12 +219,18 @@ TEST(GaussianBlur, InPlaceAndCopyAgreeAndKeepAConstantImage)
     gaussianBlurInplace(image, 1.6f);
     EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
 
-    // Kernels of about six sigmas, made odd.
-    const std::pair<float, int> kernels[] = {{1.6f, 11}, {0.5f, 5}, {1.0f, 7}, {1.52f, 11}};
-    for (const auto& [sigma, size] : kernels) {
-        cv::Mat expected;
-        cv::GaussianBlur(copy, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
-        EXPECT_EQ(cv::norm(gaussianBlur(copy, sigma), expected, cv::NORM_INF), 0.0) << sigma;
+    // Kernels of about six sigmas, made odd; a tall image is smoothed in
+    // many bands of rows and must give the pixels of one call all the same.
+    const std::pair<float, int> kernels[] = {{1.6f, 11}, {0.5f, 5}, {1.0f, 7}, {1.52f, 11}, {3.2f, 21}};
+    const cv::Mat tall = randomImage(203, 45);
+    for (const cv::Mat& input : {copy, tall}) {
+        for (const auto& [sigma, size] : kernels) {
+            cv::Mat expected;
+            cv::GaussianBlur(input, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+            const cv::Mat blurred = gaussianBlur(input, sigma);
+            EXPECT_EQ(std::memcmp(blurred.data, expected.data, expected.total() * sizeof(float)), 0)
+                << input.size() << " " << sigma;
+        }
     }
 
     // Replicated borders: a constant image stays constant up to the edge.
