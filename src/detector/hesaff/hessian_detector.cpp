@@ -129,35 +129,64 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
     forEachRowBand(rows, [&](int band, int first, int end) {
         std::vector<RefinedKeypoint>& refined = bandKeypoints[size_t(band)];
         RefinedKeypoint keypoint;
+        const auto consider = [&](int r, int c) {
+            if (refineKeypoint(r, c, curScale, keypoint))
+                refined.push_back(keypoint);
+        };
         for (int r = std::max(first, rowStart); r < std::min(end, rowEnd); ++r) {
             const float* row = responseCurrent.ptr<float>(r);
-            for (int c = colStart; c < colEnd; ++c) {
-                // Most responses pass neither limit: skip them four at a time.
-                while (c + 4 <= colEnd) {
+            int c = colStart;
+            // The 3 x 3 x 3 window of four columns at once, in the order of
+            // the columns.
+            if (radius == 1) {
+                for (; c + 4 <= colEnd; c += 4) {
                     const cv::v_float32x4 v = cv::v_load(row + c);
-                    if (cv::v_check_any((v > positive) | (v < negative)))
-                        break;
-                    c += 4;
+                    const cv::v_float32x4 high = v > positive;
+                    const cv::v_float32x4 low = v < negative;
+                    if (!cv::v_check_any(high | low))
+                        continue;
+                    const cv::v_float32x4 extremum =
+                        (high & ~anyInWindow(v, r, c, Order::greater)) | (low & ~anyInWindow(v, r, c, Order::less));
+                    const int lanes = cv::v_signmask(extremum);
+                    for (int k = 0; k < 4; ++k)
+                        if (lanes & (1 << k))
+                            consider(r, c + k);
                 }
-                if (c >= colEnd)
-                    break;
+            }
+            for (; c < colEnd; ++c) {
                 const float v = row[c];
                 // Threshold first, then this level, then its neighbours: fails fast.
-                bool extremum = false;
-                if (v > positiveLimit)
-                    extremum = isMax(v, responseCurrent, r, c, radius) &&
-                               isMax(v, responseBelow, r, c, radius) && isMax(v, responseAbove, r, c, radius);
-                else if (v < negativeLimit)
-                    extremum = isMin(v, responseCurrent, r, c, radius) &&
-                               isMin(v, responseBelow, r, c, radius) && isMin(v, responseAbove, r, c, radius);
-                if (extremum && refineKeypoint(r, c, curScale, keypoint))
-                    refined.push_back(keypoint);
+                if (v > positiveLimit) {
+                    if (isMax(v, responseCurrent, r, c, radius) && isMax(v, responseBelow, r, c, radius) &&
+                        isMax(v, responseAbove, r, c, radius))
+                        consider(r, c);
+                } else if (v < negativeLimit) {
+                    if (isMin(v, responseCurrent, r, c, radius) && isMin(v, responseBelow, r, c, radius) &&
+                        isMin(v, responseAbove, r, c, radius))
+                        consider(r, c);
+                }
             }
         }
     });
     for (const std::vector<RefinedKeypoint>& band : bandKeypoints)
         for (const RefinedKeypoint& keypoint : band)
             acceptKeypoint(keypoint, pixelDistance);
+}
+
+cv::v_float32x4 HessianDetector::anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const
+{
+    // Comparisons, as isMax and isMin make them, or-ed over the 27 values.
+    cv::v_float32x4 any = cv::v_setzero_f32();
+    for (const cv::Mat* level : {&responseCurrent, &responseBelow, &responseAbove}) {
+        for (int i = r - 1; i <= r + 1; ++i) {
+            const float* row = level->ptr<float>(i) + c;
+            for (int j = -1; j <= 1; ++j) {
+                const cv::v_float32x4 neighbour = cv::v_load(row + j);
+                any = any | (order == Order::greater ? neighbour > value : neighbour < value);
+            }
+        }
+    }
+    return any;
 }
 
 void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixelDistance)

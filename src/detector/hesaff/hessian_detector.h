@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 // Settings of the Hessian detector; the defaults are the tracker's.
 struct HessianParams {
@@ -52,6 +53,10 @@ public:
     // The sub-pixel refinement of the extremum at (r, c); false when it is
     // rejected. Only reads the detector, so extrema can be refined at once.
     bool refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const;
+    // Per lane, whether a value of the 3 x 3 x 3 window around (r, c + lane)
+    // is greater (or less) than the lane's value: all ones where one is.
+    enum class Order { greater, less };
+    cv::v_float32x4 anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const;
     // Reports the keypoint unless its pixel was visited, and marks it.
     void acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance);
 
