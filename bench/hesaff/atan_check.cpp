@@ -1,11 +1,12 @@
-// atan-check: compares the exact vector arctangents with the C library's
-// atanf and atan2f, bit for bit, on every float for the one-argument core
+// atan-check: compares the exact vector arctangents, every build of them that
+// this processor runs, with the C library's atanf and atan2f, bit for bit,
+// on every float for the one-argument core
 // and on every y against fixed x (the x = 1 shortcut and the general path
 // with a negative x), then on many millions of random (y, x) pairs: random
 // bit patterns (every exponent, zeros, subnormals, infinities, not-a-number)
 // and differences of patch intensities as the SIFT gradients are. Prints one
 // line per sweep with the number of differing results; exits 1 if any.
-// Takes a few minutes on two processors.
+// Takes a few minutes per build on two processors.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "detector/hesaff/exact_atan.h"
+#include "detector/hesaff/exact_atan_lanes.h"
 
 namespace {
 
@@ -41,8 +42,16 @@ float floatOf(uint32_t bits)
 // Fills y and x with chunk `chunk`'s inputs; x stays empty for atanf.
 using Inputs = std::function<void(int64_t chunk, std::vector<float>& y, std::vector<float>& x)>;
 
+// One build of the rows.
+struct Rows {
+    std::string name;
+    void (*atan2Row)(const float*, const float*, float*, int);
+    void (*atanRow)(const float*, float*, int);
+};
+
 // Runs `chunks` chunks over the available processors; returns the differing count.
-int64_t countDifferences(int64_t chunks, const Inputs& inputs, float& firstY, float& firstX)
+int64_t countDifferences(const Rows& rows, int64_t chunks, const Inputs& inputs, float& firstY,
+                         float& firstX)
 {
     std::vector<int64_t> differing(static_cast<size_t>(chunks), 0);
     std::vector<float> exampleY(static_cast<size_t>(chunks));
@@ -55,9 +64,9 @@ int64_t countDifferences(int64_t chunks, const Inputs& inputs, float& firstY, fl
             inputs(chunk, y, x);
             angle.resize(y.size());
             if (x.empty())
-                exactAtan(y.data(), angle.data(), int(y.size()));
+                rows.atanRow(y.data(), angle.data(), int(y.size()));
             else
-                exactAtan2(y.data(), x.data(), angle.data(), int(y.size()));
+                rows.atan2Row(y.data(), x.data(), angle.data(), int(y.size()));
             for (size_t i = 0; i < y.size(); ++i) {
                 const float expected = x.empty() ? std::atan(y[i]) : std::atan2(y[i], x[i]);
                 if (bitsOf(angle[i]) != bitsOf(expected)) {
@@ -127,11 +136,11 @@ Inputs gradientPairs()
     };
 }
 
-bool report(const std::string& what, int64_t count, const Inputs& inputs)
+bool report(const Rows& rows, const std::string& what, int64_t count, const Inputs& inputs)
 {
     float y = 0, x = 0;
-    const int64_t differing = countDifferences(count / chunkSize, inputs, y, x);
-    std::cout << what << ": " << count << " compared, " << differing << " differ";
+    const int64_t differing = countDifferences(rows, count / chunkSize, inputs, y, x);
+    std::cout << rows.name << " " << what << ": " << count << " compared, " << differing << " differ";
     if (differing > 0)
         std::cout << " (first: " << y << ", " << x << ")";
     std::cout << std::endl;
@@ -142,14 +151,21 @@ bool report(const std::string& what, int64_t count, const Inputs& inputs)
 
 int main()
 {
+    std::vector<Rows> builds = {{"sse2", exact_atan::atan2RowSse2, exact_atan::atanRowSse2}};
+    if (exact_atan::avx2Usable())
+        builds.push_back({"avx2", exact_atan::atan2RowAvx2, exact_atan::atanRowAvx2});
+    else
+        std::cout << "avx2: not on this processor" << std::endl;
     const int64_t everyBitPattern = int64_t(1) << 32;
     const int64_t pairs = int64_t(1) << 28;
     bool same = true;
-    same &= report("atanf(x), every float x", everyBitPattern, everyFloat(false, 0.0f));
-    same &= report("atan2f(y, 1), every float y", everyBitPattern, everyFloat(true, 1.0f));
-    same &= report("atan2f(y, -1.5), every float y", everyBitPattern, everyFloat(true, -1.5f));
-    same &= report("atan2f(y, x), random bit patterns", pairs, randomBitPairs());
-    same &= report("atan2f(y, x), intensity differences", pairs, gradientPairs());
+    for (const Rows& rows : builds) {
+        same &= report(rows, "atanf(x), every float x", everyBitPattern, everyFloat(false, 0.0f));
+        same &= report(rows, "atan2f(y, 1), every float y", everyBitPattern, everyFloat(true, 1.0f));
+        same &= report(rows, "atan2f(y, -1.5), every float y", everyBitPattern, everyFloat(true, -1.5f));
+        same &= report(rows, "atan2f(y, x), random bit patterns", pairs, randomBitPairs());
+        same &= report(rows, "atan2f(y, x), intensity differences", pairs, gradientPairs());
+    }
     std::cout << (same ? "all equal" : "DIFFERENT") << std::endl;
     return same ? 0 : 1;
 }

@@ -20,6 +20,8 @@
 
 #include <climits>
 
+#include <opencv2/core/cvdef.h>
+
 namespace exact_atan {
 
 constexpr int absMask = INT_MAX;
@@ -83,7 +85,7 @@ typename S::F notANumberSum(const typename S::F& first, const typename S::F& sec
 }
 
 template <class S>
-typename S::F atanLanes(const typename S::F& x)
+CV_ALWAYS_INLINE typename S::F atanLanes(const typename S::F& x)
 {
     using F = typename S::F;
     using I = typename S::I;
@@ -119,7 +121,7 @@ typename S::F atanLanes(const typename S::F& x)
 }
 
 template <class S>
-typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
+CV_ALWAYS_INLINE typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
 {
     using F = typename S::F;
     using I = typename S::I;
