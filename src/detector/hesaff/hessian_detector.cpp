@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -55,19 +56,20 @@ void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
     const int minSize = 2 * par.border + 2;
     while (!firstLevel.empty() && firstLevel.rows > minSize && firstLevel.cols > minSize) {
         cv::Mat nextOctave;
-        detectOctaveKeypoints(firstLevel, pixelDistance, nextOctave);
+        detectOctaveKeypoints(std::move(firstLevel), pixelDistance, nextOctave);
         pixelDistance *= 2;
         firstLevel = nextOctave;
     }
 }
 
-void HessianDetector::detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+void HessianDetector::detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
                                             cv::Mat& nextOctaveFirstLevel)
 {
     visited = cv::Mat::zeros(firstLevel.size(), CV_8U);
     const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
     float curSigma = par.baseSigma;
     smoothed = firstLevel;
+    firstLevel.release(); // held by the levels only, so that it goes with them
     responseCurrent = hessianResponse(smoothed, curSigma * curSigma);
 
     for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {

@@ -36,7 +36,7 @@ public:
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
     void detectPyramidKeypoints(const cv::Mat& image);
-    void detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+    void detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
                                cv::Mat& nextOctaveFirstLevel);
     cv::Mat hessianResponse(const cv::Mat& image, float norm);
     void findLevelKeypoints(float curScale, float pixelDistance);
