@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "detector/hesaff/pyramid.h"
+
 namespace {
 
 // Keypoints described by one thread in one go.
@@ -40,11 +42,11 @@ void SimHessianDetector::describeFoundKeypoints()
     // Every keypoint is described on its own, so the split cannot change a
     // result; chunks only keep the per-thread set-up small.
     const int chunks = (count + describedPerChunk - 1) / describedPerChunk;
-    cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
+    parallelFor(chunks, [&](int firstChunk, int endChunk) {
         SimShape shape(shapePar);
         SIFTDescriptor sift(descriptor);
-        const int end = std::min(count, range.end * describedPerChunk);
-        for (int i = range.start * describedPerChunk; i < end; ++i) {
+        const int end = std::min(count, endChunk * describedPerChunk);
+        for (int i = firstChunk * describedPerChunk; i < end; ++i) {
             const FoundKeypoint& f = found[size_t(i)];
             // Sampled on the full-resolution image, in which x, y and s are given.
             if (shape.normalize(image, f.x, f.y, f.s))
@@ -61,7 +63,7 @@ void SimHessianDetector::describeFoundKeypoints()
                 key.desc[k] = static_cast<unsigned char>(sift.vec[k]);
             fits[size_t(i)] = 1;
         }
-    }, chunks);
+    });
     for (size_t i = 0; i < found.size(); ++i)
         if (fits[i])
             keys.push_back(described[i]);
