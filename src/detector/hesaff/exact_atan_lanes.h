@@ -4,11 +4,12 @@
 // A lane type S provides F (floats), I (32-bit integers and masks, all ones
 // where true) and:
 //   floats(float), ints(int), bits(F) -> I, fromBits(I) -> F, load, store,
-//   add, sub, andBits, orBits, xorBits, less, greater, equal (on I),
+//   sub, andBits, orBits, xorBits, less, greater, equal (on I),
 //   shiftRight23 (arithmetic), select(I, F, F), any(I), lookup(table, I)
 //   (table of 5 floats, index 0..4); +, -, *, / on F.
-// Each TU that instantiates this has its own lane type, built for its own
-// instruction set; nothing here may be shared between them at link time.
+// Each source file that instantiates this has its own lane type, built for
+// its own instruction set; nothing here may be shared between them at link
+// time, so this header includes nothing that has code of its own.
 //
 // The library's atanf reduces |x| to a small t on one of five intervals (no
 // reduction below 7/16, then around 0.5, 1, 1.5 and infinity), folds an odd
@@ -20,7 +21,13 @@
 
 #include <climits>
 
-#include <opencv2/core/cvdef.h>
+// The lanes are inlined into their rows, where the constants can stay in
+// registers from one group to the next.
+#if defined(__GNUC__)
+#define EXACT_ATAN_INLINE inline __attribute__((always_inline))
+#else
+#define EXACT_ATAN_INLINE inline
+#endif
 
 namespace exact_atan {
 
@@ -85,7 +92,7 @@ typename S::F notANumberSum(const typename S::F& first, const typename S::F& sec
 }
 
 template <class S>
-CV_ALWAYS_INLINE typename S::F atanLanes(const typename S::F& x)
+EXACT_ATAN_INLINE typename S::F atanLanes(const typename S::F& x)
 {
     using F = typename S::F;
     using I = typename S::I;
@@ -121,7 +128,7 @@ CV_ALWAYS_INLINE typename S::F atanLanes(const typename S::F& x)
 }
 
 template <class S>
-CV_ALWAYS_INLINE typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
+EXACT_ATAN_INLINE typename S::F atan2Lanes(const typename S::F& y, const typename S::F& x)
 {
     using F = typename S::F;
     using I = typename S::I;
