@@ -215,12 +215,49 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
     return touchedBorder;
 }
 
+namespace {
+
+constexpr float targetMean = 128.0f;
+constexpr float targetDeviation = 50.0f;
+// Deviations below this leave the image as it is.
+constexpr double leastDeviation = 1e-4;
+
+bool fitsMask(const cv::Mat& image, const cv::Mat& mask)
+{
+    return mask.size() == image.size() && mask.type() == CV_32FC1 && image.type() == CV_32FC1;
+}
+
+// Maps the image from mean and deviation to the target ones.
+void mapToTarget(cv::Mat& image, float mean, float deviation)
+{
+    const float gain = targetDeviation / deviation;
+    const auto map = [&](float value) { return std::clamp((value - mean) * gain + targetMean, 0.0f, 255.0f); };
+    const cv::v_float32x4 meanV = cv::v_setall_f32(mean);
+    const cv::v_float32x4 gainV = cv::v_setall_f32(gain);
+    const cv::v_float32x4 targetV = cv::v_setall_f32(targetMean);
+    const cv::v_float32x4 lowest = cv::v_setzero_f32();
+    const cv::v_float32x4 highest = cv::v_setall_f32(255.0f);
+    for (int i = 0; i < image.rows; ++i) {
+        float* pixel = image.ptr<float>(i);
+        int j = 0;
+        for (; j + 4 <= image.cols; j += 4) {
+            // As std::clamp: the value itself unless it compares below or above.
+            const cv::v_float32x4 v = (cv::v_load(pixel + j) - meanV) * gainV + targetV;
+            cv::v_store(pixel + j, cv::v_select(v < lowest, lowest, cv::v_select(highest < v, highest, v)));
+        }
+        for (; j < image.cols; ++j)
+            pixel[j] = map(pixel[j]);
+    }
+}
+
+} // namespace
+
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation)
 {
     mean = 0.0f;
     deviation = 0.0f;
     // Without a masked pixel there are no statistics: the image stays as it is.
-    if (mask.size() != image.size() || mask.type() != CV_32FC1 || image.type() != CV_32FC1)
+    if (!fitsMask(image, mask))
         return;
 
     float sum = 0.0f;
@@ -249,29 +286,64 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
         }
     }
     deviation = std::sqrt(squares / count);
-    if (double(deviation) < 1e-4)
+    if (double(deviation) < leastDeviation)
         return;
+    mapToTarget(image, mean, deviation);
+}
 
-    constexpr float targetMean = 128.0f;
-    constexpr float targetDeviation = 50.0f;
-    const float gain = targetDeviation / deviation;
-    const auto map = [&](float value) { return std::clamp((value - mean) * gain + targetMean, 0.0f, 255.0f); };
-    const cv::v_float32x4 meanV = cv::v_setall_f32(mean);
-    const cv::v_float32x4 gainV = cv::v_setall_f32(gain);
-    const cv::v_float32x4 targetV = cv::v_setall_f32(targetMean);
-    const cv::v_float32x4 lowest = cv::v_setzero_f32();
-    const cv::v_float32x4 highest = cv::v_setall_f32(255.0f);
-    for (int i = 0; i < image.rows; ++i) {
-        float* pixel = image.ptr<float>(i);
-        int j = 0;
-        for (; j + 4 <= image.cols; j += 4) {
-            // As std::clamp: the value itself unless it compares below or above.
-            const cv::v_float32x4 v = (cv::v_load(pixel + j) - meanV) * gainV + targetV;
-            cv::v_store(pixel + j, cv::v_select(v < lowest, lowest, cv::v_select(highest < v, highest, v)));
+void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask)
+{
+    constexpr int together = 4;
+    int first = 0;
+    for (; first + together <= count; first += together) {
+        cv::Mat* const* group = images + first;
+        bool fit = true;
+        for (int k = 0; k < together; ++k)
+            fit = fit && fitsMask(*group[k], mask);
+        if (!fit)
+            break;
+        // The sums of each image in its own pixel order, the four side by
+        // side, so that their additions overlap.
+        float sum[together] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int masked = 0;
+        for (int i = 0; i < mask.rows; ++i) {
+            const float* weight = mask.ptr<float>(i);
+            const float* pixel[together];
+            for (int k = 0; k < together; ++k)
+                pixel[k] = group[k]->ptr<float>(i);
+            for (int j = 0; j < mask.cols; ++j) {
+                if (weight[j] > 0) {
+                    for (int k = 0; k < together; ++k)
+                        sum[k] += pixel[k][j];
+                    ++masked;
+                }
+            }
         }
-        for (; j < image.cols; ++j)
-            pixel[j] = map(pixel[j]);
+        if (masked == 0)
+            continue;
+        float mean[together], squares[together] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < together; ++k)
+            mean[k] = sum[k] / masked;
+        for (int i = 0; i < mask.rows; ++i) {
+            const float* weight = mask.ptr<float>(i);
+            const float* pixel[together];
+            for (int k = 0; k < together; ++k)
+                pixel[k] = group[k]->ptr<float>(i);
+            for (int j = 0; j < mask.cols; ++j) {
+                if (weight[j] > 0)
+                    for (int k = 0; k < together; ++k)
+                        squares[k] += (mean[k] - pixel[k][j]) * (mean[k] - pixel[k][j]);
+            }
+        }
+        for (int k = 0; k < together; ++k) {
+            const float deviation = std::sqrt(squares[k] / masked);
+            if (!(double(deviation) < leastDeviation))
+                mapToTarget(*group[k], mean[k], deviation);
+        }
     }
+    float mean, deviation;
+    for (; first < count; ++first)
+        photometricallyNormalize(*images[first], mask, mean, deviation);
 }
 
 namespace {

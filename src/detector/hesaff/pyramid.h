@@ -25,6 +25,8 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // Maps the whole image to mean 128 and deviation 50 (clamped to 0..255),
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
+// The same for count images with one mask, as if one after the other.
+void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask);
 
 // Runs body(first, end) over parts [first, end) of [0, count) on the available
 // processors, and returns when all have run. The body must not depend on how

@@ -102,15 +102,27 @@ void SIFTDescriptor::precomputeBinsAndWeights()
     }
 }
 
+bool SIFTDescriptor::fits(const cv::Mat& patch) const
+{
+    return patch.type() == CV_32FC1 && patch.rows == par.patchSize && patch.cols == par.patchSize;
+}
+
 void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
 {
+    if (fits(patch)) {
+        float mean, deviation;
+        photometricallyNormalize(patch, weightMask, mean, deviation);
+    }
+    describeNormalizedPatch(patch);
+}
+
+void SIFTDescriptor::describeNormalizedPatch(const cv::Mat& patch)
+{
     const int size = par.patchSize;
-    if (patch.type() != CV_32FC1 || patch.rows != size || patch.cols != size) {
+    if (!fits(patch)) {
         std::fill(vec.begin(), vec.end(), 0.0f);
         return;
     }
-    float mean, deviation;
-    photometricallyNormalize(patch, weightMask, mean, deviation);
 
     // Central differences, one-sided on the first and last row and column.
     // The angle is kept only where the sampling weighs it, with the same test

@@ -25,6 +25,10 @@ public:
     // Normalises patch (patchSize x patchSize, CV_32F) in place and fills vec.
     // A patch of another shape gives an all-zero descriptor.
     void computeSiftDescriptor(cv::Mat& patch);
+    // The same for a patch that photometricallyNormalize has already mapped
+    // with weightMask.
+    void describeNormalizedPatch(const cv::Mat& patch);
+    bool fits(const cv::Mat& patch) const;
 
     void precomputeBinsAndWeights();
     void samplePatch();

@@ -8,6 +8,8 @@ namespace {
 
 // Keypoints described by one thread in one go.
 constexpr int describedPerChunk = 64;
+// Patches whose intensities are normalised side by side.
+constexpr int normalisedTogether = 4;
 
 } // namespace
 
@@ -43,26 +45,45 @@ void SimHessianDetector::describeFoundKeypoints()
     // result; chunks only keep the per-thread set-up small.
     const int chunks = (count + describedPerChunk - 1) / describedPerChunk;
     parallelFor(chunks, [&](int firstChunk, int endChunk) {
-        SimShape shape(shapePar);
+        // Patches are normalised a few at a time, whose sums then overlap.
+        std::vector<SimShape> shapes;
+        for (int k = 0; k < normalisedTogether; ++k)
+            shapes.emplace_back(shapePar); // each with a patch of its own
         SIFTDescriptor sift(descriptor);
+        cv::Mat* patches[normalisedTogether];
+        int members[normalisedTogether];
+        int pending = 0;
+        const auto describePending = [&]() {
+            photometricallyNormalizeGroup(patches, pending, sift.weightMask);
+            for (int k = 0; k < pending; ++k) {
+                sift.describeNormalizedPatch(*patches[k]);
+                const FoundKeypoint& f = found[size_t(members[k])];
+                Keypoint& key = described[size_t(members[k])];
+                key.x = f.x;
+                key.y = f.y;
+                key.scale = f.s;
+                key.response = f.response;
+                key.type = f.type;
+                const size_t size = std::min(sift.vec.size(), size_t(siftDescriptorSize));
+                for (size_t v = 0; v < size; ++v)
+                    key.desc[v] = static_cast<unsigned char>(sift.vec[v]);
+                fits[size_t(members[k])] = 1;
+            }
+            pending = 0;
+        };
         const int end = std::min(count, endChunk * describedPerChunk);
         for (int i = firstChunk * describedPerChunk; i < end; ++i) {
             const FoundKeypoint& f = found[size_t(i)];
+            SimShape& shape = shapes[size_t(pending)];
             // Sampled on the full-resolution image, in which x, y and s are given.
             if (shape.normalize(image, f.x, f.y, f.s))
                 continue;
-            sift.computeSiftDescriptor(shape.patch);
-            Keypoint& key = described[size_t(i)];
-            key.x = f.x;
-            key.y = f.y;
-            key.scale = f.s;
-            key.response = f.response;
-            key.type = f.type;
-            const size_t size = std::min(sift.vec.size(), size_t(siftDescriptorSize));
-            for (size_t k = 0; k < size; ++k)
-                key.desc[k] = static_cast<unsigned char>(sift.vec[k]);
-            fits[size_t(i)] = 1;
+            patches[pending] = &shape.patch;
+            members[pending] = i;
+            if (++pending == normalisedTogether)
+                describePending();
         }
+        describePending();
     });
     for (size_t i = 0; i < found.size(); ++i)
         if (fits[i])
