@@ -1,12 +1,17 @@
 // Hessian keypoints with SIFT description of one frame, as the detector runs
 // them: a real first frame of the given size when the sequences are present,
-// else a synthetic textured image.
+// else a synthetic textured image. Also the gradient angles of one patch,
+// exact vector code against the C library.
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 
 namespace {
@@ -60,6 +65,42 @@ void detectAndDescribe(benchmark::State& state, const std::string& sequence, int
     state.SetLabel(source);
 }
 
+// Gradient components of a 41 x 41 patch: differences of intensities.
+void patchGradients(std::vector<float>& y, std::vector<float>& x)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> intensity(0.0f, 255.0f);
+    for (int i = 0; i < 41 * 41; ++i) {
+        y.push_back(intensity(random) - intensity(random));
+        x.push_back(intensity(random) - intensity(random));
+    }
+}
+
+void patchAnglesExact(benchmark::State& state)
+{
+    std::vector<float> y, x;
+    patchGradients(y, x);
+    std::vector<float> angle(y.size());
+    for (auto _ : state) {
+        exactAtan2(y.data(), x.data(), angle.data(), int(y.size()));
+        benchmark::DoNotOptimize(angle.data());
+    }
+}
+
+void patchAnglesLibrary(benchmark::State& state)
+{
+    std::vector<float> y, x;
+    patchGradients(y, x);
+    std::vector<float> angle(y.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < y.size(); ++i)
+            angle[i] = std::atan2(y[i], x[i]);
+        benchmark::DoNotOptimize(angle.data());
+    }
+}
+
+BENCHMARK(patchAnglesExact);
+BENCHMARK(patchAnglesLibrary);
 BENCHMARK_CAPTURE(detectAndDescribe, 640x480, std::string("book"), 480, 640)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(detectAndDescribe, 1280x720, std::string("ball1"), 720, 1280)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,9 @@
 #include "detector/hesaff/hessian_detector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -53,19 +56,20 @@ void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
     const int minSize = 2 * par.border + 2;
     while (!firstLevel.empty() && firstLevel.rows > minSize && firstLevel.cols > minSize) {
         cv::Mat nextOctave;
-        detectOctaveKeypoints(firstLevel, pixelDistance, nextOctave);
+        detectOctaveKeypoints(std::move(firstLevel), pixelDistance, nextOctave);
         pixelDistance *= 2;
         firstLevel = nextOctave;
     }
 }
 
-void HessianDetector::detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+void HessianDetector::detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
                                             cv::Mat& nextOctaveFirstLevel)
 {
     visited = cv::Mat::zeros(firstLevel.size(), CV_8U);
     const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
     float curSigma = par.baseSigma;
     smoothed = firstLevel;
+    firstLevel.release(); // held by the levels only, so that it goes with them
     responseCurrent = hessianResponse(smoothed, curSigma * curSigma);
 
     for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {
@@ -91,18 +95,20 @@ cv::Mat HessianDetector::hessianResponse(const cv::Mat& image, float norm)
 {
     cv::Mat response = cv::Mat::zeros(image.size(), CV_32F);
     const float norm2 = norm * norm;
-    for (int r = 1; r + 1 < image.rows; ++r) {
-        const float* above = image.ptr<float>(r - 1);
-        const float* row = image.ptr<float>(r);
-        const float* below = image.ptr<float>(r + 1);
-        float* out = response.ptr<float>(r);
-        for (int c = 1; c + 1 < image.cols; ++c) {
-            const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
-            const float dyy = above[c] - 2.0f * row[c] + below[c];
-            const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
-            out[c] = (dxx * dyy - dxy * dxy) * norm2;
+    forEachRowBand(image.rows, [&](int, int first, int end) {
+        for (int r = std::max(first, 1); r < std::min(end, image.rows - 1); ++r) {
+            const float* above = image.ptr<float>(r - 1);
+            const float* row = image.ptr<float>(r);
+            const float* below = image.ptr<float>(r + 1);
+            float* out = response.ptr<float>(r);
+            for (int c = 1; c + 1 < image.cols; ++c) {
+                const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
+                const float dyy = above[c] - 2.0f * row[c] + below[c];
+                const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
+                out[c] = (dxx * dyy - dxy * dxy) * norm2;
+            }
         }
-    }
+    });
     return response;
 }
 
@@ -112,39 +118,87 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
     const int rows = responseCurrent.rows;
     const int cols = responseCurrent.cols;
+    const int rowStart = std::max(radius + 1, par.border);
     const int rowEnd = std::min(rows - par.border, rows - radius - 1);
     const int colEnd = std::min(cols - par.border, cols - radius - 1);
     const int colStart = std::max(radius + 1, par.border);
     const cv::v_float32x4 positive = cv::v_setall_f32(positiveLimit);
     const cv::v_float32x4 negative = cv::v_setall_f32(negativeLimit);
-    for (int r = std::max(radius + 1, par.border); r < rowEnd; ++r) {
-        const float* row = responseCurrent.ptr<float>(r);
-        for (int c = colStart; c < colEnd; ++c) {
-            // Most responses pass neither limit: skip them four at a time.
-            while (c + 4 <= colEnd) {
-                const cv::v_float32x4 v = cv::v_load(row + c);
-                if (cv::v_check_any((v > positive) | (v < negative)))
-                    break;
-                c += 4;
+    // Extrema are found and refined band by band at once, then accepted one
+    // by one in row order: an accepted keypoint marks its pixel as visited
+    // for the ones after it.
+    std::vector<std::vector<RefinedKeypoint>> bandKeypoints(size_t(rowBandCount(rows)));
+    forEachRowBand(rows, [&](int band, int first, int end) {
+        std::vector<RefinedKeypoint>& refined = bandKeypoints[size_t(band)];
+        RefinedKeypoint keypoint;
+        const auto consider = [&](int r, int c) {
+            if (refineKeypoint(r, c, curScale, keypoint))
+                refined.push_back(keypoint);
+        };
+        for (int r = std::max(first, rowStart); r < std::min(end, rowEnd); ++r) {
+            const float* row = responseCurrent.ptr<float>(r);
+            int c = colStart;
+            // The 3 x 3 x 3 window of four columns at once, in the order of
+            // the columns.
+            if (radius == 1) {
+                for (; c + 4 <= colEnd; c += 4) {
+                    const cv::v_float32x4 v = cv::v_load(row + c);
+                    const cv::v_float32x4 high = v > positive;
+                    const cv::v_float32x4 low = v < negative;
+                    if (!cv::v_check_any(high | low))
+                        continue;
+                    const cv::v_float32x4 extremum =
+                        (high & ~anyInWindow(v, r, c, Order::greater)) | (low & ~anyInWindow(v, r, c, Order::less));
+                    const int lanes = cv::v_signmask(extremum);
+                    for (int k = 0; k < 4; ++k)
+                        if (lanes & (1 << k))
+                            consider(r, c + k);
+                }
             }
-            if (c >= colEnd)
-                break;
-            const float v = row[c];
-            // Threshold first, then this level, then its neighbours: fails fast.
-            if (v > positiveLimit) {
-                if (isMax(v, responseCurrent, r, c, radius) && isMax(v, responseBelow, r, c, radius) &&
-                    isMax(v, responseAbove, r, c, radius))
-                    localizeKeypoint(r, c, curScale, pixelDistance);
-            } else if (v < negativeLimit) {
-                if (isMin(v, responseCurrent, r, c, radius) && isMin(v, responseBelow, r, c, radius) &&
-                    isMin(v, responseAbove, r, c, radius))
-                    localizeKeypoint(r, c, curScale, pixelDistance);
+            for (; c < colEnd; ++c) {
+                const float v = row[c];
+                // Threshold first, then this level, then its neighbours: fails fast.
+                if (v > positiveLimit) {
+                    if (isMax(v, responseCurrent, r, c, radius) && isMax(v, responseBelow, r, c, radius) &&
+                        isMax(v, responseAbove, r, c, radius))
+                        consider(r, c);
+                } else if (v < negativeLimit) {
+                    if (isMin(v, responseCurrent, r, c, radius) && isMin(v, responseBelow, r, c, radius) &&
+                        isMin(v, responseAbove, r, c, radius))
+                        consider(r, c);
+                }
+            }
+        }
+    });
+    for (const std::vector<RefinedKeypoint>& band : bandKeypoints)
+        for (const RefinedKeypoint& keypoint : band)
+            acceptKeypoint(keypoint, pixelDistance);
+}
+
+cv::v_float32x4 HessianDetector::anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const
+{
+    // Comparisons, as isMax and isMin make them, or-ed over the 27 values.
+    cv::v_float32x4 any = cv::v_setzero_f32();
+    for (const cv::Mat* level : {&responseCurrent, &responseBelow, &responseAbove}) {
+        for (int i = r - 1; i <= r + 1; ++i) {
+            const float* row = level->ptr<float>(i) + c;
+            for (int j = -1; j <= 1; ++j) {
+                const cv::v_float32x4 neighbour = cv::v_load(row + j);
+                any = any | (order == Order::greater ? neighbour > value : neighbour < value);
             }
         }
     }
+    return any;
 }
 
 void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixelDistance)
+{
+    RefinedKeypoint keypoint;
+    if (refineKeypoint(r, c, curScale, keypoint))
+        acceptKeypoint(keypoint, pixelDistance);
+}
+
+bool HessianDetector::refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const
 {
     const cv::Mat& R = responseCurrent;
     const cv::Mat& B = responseBelow;
@@ -177,7 +231,7 @@ void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixel
             // A score of 0/0 is no evidence of an edge; the solve below judges it.
             const float edgeScore = (dxx + dyy) * (dxx + dyy) / (dxx * dyy - dxy * dxy);
             if (edgeScore >= edgeScoreLimit || edgeScore < 0)
-                return;
+                return false;
         }
 
         float system[9] = {dxx, dxy, dxs, dxy, dyy, dys, dxs, dys, dss};
@@ -186,28 +240,28 @@ void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixel
         offset[2] = -ds;
         solveLinear3x3(system, offset);
         if (std::isnan(offset[0]) || std::isnan(offset[1]) || std::isnan(offset[2]))
-            return;
+            return false;
 
         int nextR = r;
         int nextC = c;
         if (offset[0] > moveOffset) {
             if (c >= cols - 3)
-                return;
+                return false;
             ++nextC;
         }
         if (offset[1] > moveOffset) {
             if (r >= rows - 3)
-                return;
+                return false;
             ++nextR;
         }
         if (offset[0] < -moveOffset) {
             if (c <= 3)
-                return;
+                return false;
             --nextC;
         }
         if (offset[1] < -moveOffset) {
             if (r <= 3)
-                return;
+                return false;
             --nextR;
         }
         // The last requested move is not made: the last fit stands.
@@ -219,23 +273,33 @@ void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixel
 
     const float ox = offset[0], oy = offset[1], os = offset[2];
     if (std::fabs(ox) > maxOffset || std::fabs(oy) > maxOffset || std::fabs(os) > maxOffset)
-        return;
+        return false;
 
     const float response = R.ptr<float>(r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
     if (std::fabs(response) < minResponse)
-        return;
+        return false;
 
-    uchar& seen = visited.at<uchar>(r, c);
+    keypoint.r = r;
+    keypoint.c = c;
+    keypoint.ox = ox;
+    keypoint.oy = oy;
+    keypoint.scale = curScale * std::pow(2.0f, os / par.scalesPerOctave);
+    keypoint.response = response;
+    keypoint.type = getHessianPointType(smoothed.ptr<float>(r) + c, response);
+    return true;
+}
+
+void HessianDetector::acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance)
+{
+    uchar& seen = visited.at<uchar>(keypoint.r, keypoint.c);
     if (seen)
         return;
     seen = 1;
-
-    const float scale = curScale * std::pow(2.0f, os / par.scalesPerOctave);
-    const int type = getHessianPointType(smoothed.ptr<float>(r) + c, response);
     if (callback)
-        callback->onHessianKeypointDetected(prevSmoothed, pixelDistance * (c + ox),
-                                            pixelDistance * (r + oy), pixelDistance * scale,
-                                            pixelDistance, type, response);
+        callback->onHessianKeypointDetected(prevSmoothed, pixelDistance * (keypoint.c + keypoint.ox),
+                                            pixelDistance * (keypoint.r + keypoint.oy),
+                                            pixelDistance * keypoint.scale, pixelDistance, keypoint.type,
+                                            keypoint.response);
 }
 
 bool isMax(float value, const cv::Mat& image, int r, int c, int radius)
@@ -260,7 +324,7 @@ bool isMin(float value, const cv::Mat& image, int r, int c, int radius)
     return true;
 }
 
-int getHessianPointType(float* p, float response)
+int getHessianPointType(const float* p, float response)
 {
     if (response < 0)
         return 2; // saddle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 // Settings of the Hessian detector; the defaults are the tracker's.
 struct HessianParams {
@@ -35,11 +36,29 @@ public:
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
     void detectPyramidKeypoints(const cv::Mat& image);
-    void detectOctaveKeypoints(const cv::Mat& firstLevel, float pixelDistance,
+    void detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
                                cv::Mat& nextOctaveFirstLevel);
     cv::Mat hessianResponse(const cv::Mat& image, float norm);
     void findLevelKeypoints(float curScale, float pixelDistance);
     void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
+
+    // A refined extremum, at octave pixel (r, c) plus the offset (ox, oy).
+    struct RefinedKeypoint {
+        int r, c;
+        float ox, oy;
+        float scale; // in octave pixels
+        float response;
+        int type;
+    };
+    // The sub-pixel refinement of the extremum at (r, c); false when it is
+    // rejected. Only reads the detector, so extrema can be refined at once.
+    bool refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const;
+    // Per lane, whether a value of the 3 x 3 x 3 window around (r, c + lane)
+    // is greater (or less) than the lane's value: all ones where one is.
+    enum class Order { greater, less };
+    cv::v_float32x4 anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const;
+    // Reports the keypoint unless its pixel was visited, and marks it.
+    void acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance);
 
     HessianKeypointCallback* callback = nullptr;
     HessianParams par;
@@ -64,4 +83,4 @@ bool isMin(float value, const cv::Mat& image, int r, int c, int radius);
 
 // 0 bright blob, 1 dark blob, 2 saddle; p points at the pixel of the
 // smoothed image.
-int getHessianPointType(float* p, float response);
+int getHessianPointType(const float* p, float response);

@@ -1,6 +1,7 @@
 #include "detector/hesaff/pyramid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -214,12 +215,49 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
     return touchedBorder;
 }
 
+namespace {
+
+constexpr float targetMean = 128.0f;
+constexpr float targetDeviation = 50.0f;
+// Deviations below this leave the image as it is.
+constexpr double leastDeviation = 1e-4;
+
+bool fitsMask(const cv::Mat& image, const cv::Mat& mask)
+{
+    return mask.size() == image.size() && mask.type() == CV_32FC1 && image.type() == CV_32FC1;
+}
+
+// Maps the image from mean and deviation to the target ones.
+void mapToTarget(cv::Mat& image, float mean, float deviation)
+{
+    const float gain = targetDeviation / deviation;
+    const auto map = [&](float value) { return std::clamp((value - mean) * gain + targetMean, 0.0f, 255.0f); };
+    const cv::v_float32x4 meanV = cv::v_setall_f32(mean);
+    const cv::v_float32x4 gainV = cv::v_setall_f32(gain);
+    const cv::v_float32x4 targetV = cv::v_setall_f32(targetMean);
+    const cv::v_float32x4 lowest = cv::v_setzero_f32();
+    const cv::v_float32x4 highest = cv::v_setall_f32(255.0f);
+    for (int i = 0; i < image.rows; ++i) {
+        float* pixel = image.ptr<float>(i);
+        int j = 0;
+        for (; j + 4 <= image.cols; j += 4) {
+            // As std::clamp: the value itself unless it compares below or above.
+            const cv::v_float32x4 v = (cv::v_load(pixel + j) - meanV) * gainV + targetV;
+            cv::v_store(pixel + j, cv::v_select(v < lowest, lowest, cv::v_select(highest < v, highest, v)));
+        }
+        for (; j < image.cols; ++j)
+            pixel[j] = map(pixel[j]);
+    }
+}
+
+} // namespace
+
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation)
 {
     mean = 0.0f;
     deviation = 0.0f;
     // Without a masked pixel there are no statistics: the image stays as it is.
-    if (mask.size() != image.size() || mask.type() != CV_32FC1 || image.type() != CV_32FC1)
+    if (!fitsMask(image, mask))
         return;
 
     float sum = 0.0f;
@@ -248,20 +286,70 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
         }
     }
     deviation = std::sqrt(squares / count);
-    if (double(deviation) < 1e-4)
+    if (double(deviation) < leastDeviation)
         return;
+    mapToTarget(image, mean, deviation);
+}
 
-    constexpr float targetMean = 128.0f;
-    constexpr float targetDeviation = 50.0f;
-    const float gain = targetDeviation / deviation;
-    for (int i = 0; i < image.rows; ++i) {
-        float* pixel = image.ptr<float>(i);
-        for (int j = 0; j < image.cols; ++j)
-            pixel[j] = std::clamp((pixel[j] - mean) * gain + targetMean, 0.0f, 255.0f);
+void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask)
+{
+    constexpr int together = 4;
+    int first = 0;
+    for (; first + together <= count; first += together) {
+        cv::Mat* const* group = images + first;
+        bool fit = true;
+        for (int k = 0; k < together; ++k)
+            fit = fit && fitsMask(*group[k], mask);
+        if (!fit)
+            break;
+        // The sums of each image in its own pixel order, the four side by
+        // side, so that their additions overlap.
+        float sum[together] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int masked = 0;
+        for (int i = 0; i < mask.rows; ++i) {
+            const float* weight = mask.ptr<float>(i);
+            const float* pixel[together];
+            for (int k = 0; k < together; ++k)
+                pixel[k] = group[k]->ptr<float>(i);
+            for (int j = 0; j < mask.cols; ++j) {
+                if (weight[j] > 0) {
+                    for (int k = 0; k < together; ++k)
+                        sum[k] += pixel[k][j];
+                    ++masked;
+                }
+            }
+        }
+        if (masked == 0)
+            continue;
+        float mean[together], squares[together] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < together; ++k)
+            mean[k] = sum[k] / masked;
+        for (int i = 0; i < mask.rows; ++i) {
+            const float* weight = mask.ptr<float>(i);
+            const float* pixel[together];
+            for (int k = 0; k < together; ++k)
+                pixel[k] = group[k]->ptr<float>(i);
+            for (int j = 0; j < mask.cols; ++j) {
+                if (weight[j] > 0)
+                    for (int k = 0; k < together; ++k)
+                        squares[k] += (mean[k] - pixel[k][j]) * (mean[k] - pixel[k][j]);
+            }
+        }
+        for (int k = 0; k < together; ++k) {
+            const float deviation = std::sqrt(squares[k] / masked);
+            if (!(double(deviation) < leastDeviation))
+                mapToTarget(*group[k], mean[k], deviation);
+        }
     }
+    float mean, deviation;
+    for (; first < count; ++first)
+        photometricallyNormalize(*images[first], mask, mean, deviation);
 }
 
 namespace {
+
+// Rows of one band of parallel work on an image.
+constexpr int bandRows = 32;
 
 // Kernel side of about six sigmas, odd.
 int blurKernelSize(float sigma)
@@ -272,6 +360,57 @@ int blurKernelSize(float sigma)
 
 } // namespace
 
+int rowBandCount(int rows)
+{
+    return (rows + bandRows - 1) / bandRows;
+}
+
+namespace {
+
+// The pool synchronises inside a library that thread checkers do not see;
+// this handshake orders the caller's and the workers' accesses where they
+// can see it too. Made before the loop starts, so that nothing the workers
+// read is written after the caller's release.
+class HandshakeLoop : public cv::ParallelLoopBody {
+public:
+    explicit HandshakeLoop(const std::function<void(int, int)>& body)
+        : body(body)
+    {
+        handshake.store(0, std::memory_order_release);
+    }
+
+    void operator()(const cv::Range& range) const override
+    {
+        handshake.load(std::memory_order_acquire);
+        body(range.start, range.end);
+        handshake.fetch_add(1, std::memory_order_release);
+    }
+
+    // After the loop: everything the workers wrote is visible.
+    void join() const { handshake.load(std::memory_order_acquire); }
+
+private:
+    const std::function<void(int, int)>& body;
+    mutable std::atomic<int> handshake;
+};
+
+} // namespace
+
+void parallelFor(int count, const std::function<void(int, int)>& body)
+{
+    const HandshakeLoop loop(body);
+    cv::parallel_for_(cv::Range(0, count), loop, count);
+    loop.join();
+}
+
+void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
+{
+    parallelFor(rowBandCount(rows), [&](int first, int end) {
+        for (int band = first; band < end; ++band)
+            body(band, band * bandRows, std::min(rows, (band + 1) * bandRows));
+    });
+}
+
 cv::Mat gaussianBlur(cv::Mat input, float sigma)
 {
     cv::Mat output(input.size(), input.type());
@@ -280,16 +419,20 @@ cv::Mat gaussianBlur(cv::Mat input, float sigma)
         return output;
     }
     const int size = blurKernelSize(sigma);
-    cv::GaussianBlur(input, output, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    // A band reads the rows around it from the whole image, as a whole-image
+    // call does, so every output pixel is the same.
+    forEachRowBand(input.rows, [&](int, int first, int end) {
+        cv::Mat band = output.rowRange(first, end);
+        cv::GaussianBlur(input.rowRange(first, end), band, cv::Size(size, size), sigma, sigma,
+                         cv::BORDER_REPLICATE);
+    });
     return output;
 }
 
 void gaussianBlurInplace(cv::Mat& image, float sigma)
 {
-    if (!(sigma > 0))
-        return;
-    const int size = blurKernelSize(sigma);
-    cv::GaussianBlur(image, image, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    if (sigma > 0)
+        gaussianBlur(image, sigma).copyTo(image);
 }
 
 cv::Mat doubleImage(const cv::Mat& input)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <opencv2/core.hpp>
 
 // Image helpers of the Hessian keypoints: smoothing, halving and doubling of
@@ -23,7 +25,22 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // Maps the whole image to mean 128 and deviation 50 (clamped to 0..255),
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
+// The same for count images with one mask, as if one after the other.
+void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask);
 
+// Runs body(first, end) over parts [first, end) of [0, count) on the available
+// processors, and returns when all have run. The body must not depend on how
+// [0, count) is split.
+void parallelFor(int count, const std::function<void(int, int)>& body);
+
+// Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
+// of rows in [0, rows), on the available processors; the bands do not depend
+// on how many there are.
+int rowBandCount(int rows);
+void forEachRowBand(int rows, const std::function<void(int, int, int)>& body);
+
+// Smoothing with replicated borders, band by band (the same pixels as one
+// call of cv::GaussianBlur on the whole image).
 cv::Mat gaussianBlur(cv::Mat input, float sigma);
 void gaussianBlurInplace(cv::Mat& image, float sigma);
 

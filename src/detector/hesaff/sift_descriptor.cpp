@@ -5,6 +5,7 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -30,6 +31,24 @@ SIFTDescriptor::SIFTDescriptor(const SiftParams& parameters)
 {
     computeCircularGaussMask(weightMask);
     precomputeBinsAndWeights();
+}
+
+SIFTDescriptor::SIFTDescriptor(const SIFTDescriptor& other)
+    : vec(other.vec)
+    , par(other.par)
+    , weightMask(other.weightMask.clone())
+    , gradMagnitude(other.gradMagnitude.clone())
+    , gradAngle(other.gradAngle.clone())
+    , binIndex(other.binIndex)
+    , binWeight(other.binWeight)
+    , cellShares(other.cellShares)
+    , cellShareStart(other.cellShareStart)
+    , gradientX(other.gradientX)
+    , gradientY(other.gradientY)
+    , sampleWeight(other.sampleWeight)
+    , sampleBin(other.sampleBin)
+    , sampleFraction(other.sampleFraction)
+{
 }
 
 void SIFTDescriptor::precomputeBinsAndWeights()
@@ -83,19 +102,31 @@ void SIFTDescriptor::precomputeBinsAndWeights()
     }
 }
 
+bool SIFTDescriptor::fits(const cv::Mat& patch) const
+{
+    return patch.type() == CV_32FC1 && patch.rows == par.patchSize && patch.cols == par.patchSize;
+}
+
 void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
 {
+    if (fits(patch)) {
+        float mean, deviation;
+        photometricallyNormalize(patch, weightMask, mean, deviation);
+    }
+    describeNormalizedPatch(patch);
+}
+
+void SIFTDescriptor::describeNormalizedPatch(const cv::Mat& patch)
+{
     const int size = par.patchSize;
-    if (patch.type() != CV_32FC1 || patch.rows != size || patch.cols != size) {
+    if (!fits(patch)) {
         std::fill(vec.begin(), vec.end(), 0.0f);
         return;
     }
-    float mean, deviation;
-    photometricallyNormalize(patch, weightMask, mean, deviation);
 
     // Central differences, one-sided on the first and last row and column.
-    // The angle is the costly part: computed only where the sampling weighs
-    // it, with the same test as the sampling.
+    // The angle is kept only where the sampling weighs it, with the same test
+    // as the sampling.
     float* gx = gradientX.data();
     float* gy = gradientY.data();
     for (int d = 0; d < size; ++d) {
@@ -121,8 +152,16 @@ void SIFTDescriptor::computeSiftDescriptor(cv::Mat& patch)
         }
         for (; j < size; ++j)
             gradientAt(j);
-        for (j = 0; j < size; ++j)
-            angle[j] = mask[j] * magnitude[j] > 0 ? std::atan2(gy[j], gx[j]) : 0.0f;
+        // Angles only between the first and the last weighed pixel.
+        int first = 0, end = size;
+        while (first < end && !(mask[first] * magnitude[first] > 0))
+            angle[first++] = 0.0f;
+        while (end > first && !(mask[end - 1] * magnitude[end - 1] > 0))
+            angle[--end] = 0.0f;
+        exactAtan2(gy + first, gx + first, angle + first, end - first);
+        for (j = first; j < end; ++j)
+            if (!(mask[j] * magnitude[j] > 0))
+                angle[j] = 0.0f;
     }
     sample();
 }

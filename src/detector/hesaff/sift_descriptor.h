@@ -17,10 +17,18 @@ struct SiftParams {
 class SIFTDescriptor {
 public:
     explicit SIFTDescriptor(const SiftParams& par = SiftParams());
+    // A copy has working storage of its own, so that copies can describe
+    // patches on different threads at once.
+    SIFTDescriptor(const SIFTDescriptor& other);
+    SIFTDescriptor& operator=(const SIFTDescriptor&) = delete;
 
     // Normalises patch (patchSize x patchSize, CV_32F) in place and fills vec.
     // A patch of another shape gives an all-zero descriptor.
     void computeSiftDescriptor(cv::Mat& patch);
+    // The same for a patch that photometricallyNormalize has already mapped
+    // with weightMask.
+    void describeNormalizedPatch(const cv::Mat& patch);
+    bool fits(const cv::Mat& patch) const;
 
     void precomputeBinsAndWeights();
     void samplePatch();

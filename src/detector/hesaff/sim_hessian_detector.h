@@ -38,16 +38,33 @@ public:
     SimHessianDetector(const SimHessianDetector&) = delete;
     SimHessianDetector& operator=(const SimHessianDetector&) = delete;
 
+    // Finds the keypoints, then describes them on the available processors;
+    // keys gets the described ones, in detection order.
+    void detectPyramidKeypoints(const cv::Mat& image);
+
+    // Keeps the keypoint for the description that follows the detection.
     void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
                                    float pixelDistance, int type, float response) override;
     void onSimShapeFound(const cv::Mat& image, float x, float y, float s, float pixelDistance,
                          int type, float response, int) override;
+
+    // Describes the keypoints found so far and appends those whose region
+    // fits the image to keys, in the order found.
+    void describeFoundKeypoints();
 
     // Text export: 128, the number of keys, then per key x, y, a, 0, a with
     // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.
     void exportKeypoints(std::ostream& out) const;
 
     cv::Mat image;
-    SIFTDescriptor descriptor;
+    SIFTDescriptor descriptor; // copied by every thread that describes
     std::vector<Keypoint> keys;
+
+    // Found and not yet described, with x, y and s in pixels of image.
+    struct FoundKeypoint {
+        float x, y, s;
+        int type;
+        float response;
+    };
+    std::vector<FoundKeypoint> found;
 };

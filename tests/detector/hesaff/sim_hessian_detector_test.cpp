@@ -1,9 +1,11 @@
 #include "detector/hesaff/sim_hessian_detector.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "blob_pattern.h"
 
@@ -94,6 +96,44 @@ TEST(SimHessianDetector, DescribesEveryKeypointWhoseRegionFitsTheImage)
         for (unsigned char v : key.desc)
             sum += v;
         EXPECT_GT(sum, 0) << "keypoint " << i;
+    }
+}
+
+TEST(SimHessianDetector, ManyKeypointsGetTheDescriptorsOfASerialDescriptionInTheirOrder)
+{
+    // Smoothed noise: hundreds of keypoints, described on several threads.
+    cv::Mat image(200, 240, CV_32F);
+    cv::RNG random(5);
+    random.fill(image, cv::RNG::UNIFORM, 0.0f, 255.0f);
+    cv::GaussianBlur(image, image, cv::Size(0, 0), 2.0);
+
+    HessianDetector plain{HessianParams{}};
+    Recorder recorder;
+    plain.callback = &recorder;
+    plain.detectPyramidKeypoints(image);
+    std::vector<Keypoint> expected;
+    SimShape shape;
+    SIFTDescriptor sift;
+    for (const Found& f : recorder.found) {
+        if (shape.normalize(image, f.x, f.y, f.s))
+            continue;
+        sift.computeSiftDescriptor(shape.patch);
+        Keypoint key{};
+        key.x = f.x;
+        key.y = f.y;
+        for (int i = 0; i < siftDescriptorSize; ++i)
+            key.desc[i] = static_cast<unsigned char>(sift.vec[size_t(i)]);
+        expected.push_back(key);
+    }
+    ASSERT_GT(expected.size(), 300u);
+
+    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    detector.detectPyramidKeypoints(image);
+    ASSERT_EQ(detector.keys.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(detector.keys[i].x, expected[i].x) << i;
+        ASSERT_EQ(detector.keys[i].y, expected[i].y) << i;
+        ASSERT_TRUE(std::equal(expected[i].desc, expected[i].desc + siftDescriptorSize, detector.keys[i].desc)) << i;
     }
 }
 
