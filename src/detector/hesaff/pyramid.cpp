@@ -1,12 +1,13 @@
 #include "detector/hesaff/pyramid.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "base/parallel_chunks.h"
 
 void solveLinear3x3(float* A, float* b)
 {
@@ -365,49 +366,10 @@ int rowBandCount(int rows)
     return (rows + bandRows - 1) / bandRows;
 }
 
-namespace {
-
-// The pool synchronises inside a library that thread checkers do not see;
-// this handshake orders the caller's and the workers' accesses where they
-// can see it too. Made before the loop starts, so that nothing the workers
-// read is written after the caller's release.
-class HandshakeLoop : public cv::ParallelLoopBody {
-public:
-    explicit HandshakeLoop(const std::function<void(int, int)>& body)
-        : body(body)
-    {
-        handshake.store(0, std::memory_order_release);
-    }
-
-    void operator()(const cv::Range& range) const override
-    {
-        handshake.load(std::memory_order_acquire);
-        body(range.start, range.end);
-        handshake.fetch_add(1, std::memory_order_release);
-    }
-
-    // After the loop: everything the workers wrote is visible.
-    void join() const { handshake.load(std::memory_order_acquire); }
-
-private:
-    const std::function<void(int, int)>& body;
-    mutable std::atomic<int> handshake;
-};
-
-} // namespace
-
-void parallelFor(int count, const std::function<void(int, int)>& body)
-{
-    const HandshakeLoop loop(body);
-    cv::parallel_for_(cv::Range(0, count), loop, count);
-    loop.join();
-}
-
 void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
 {
-    parallelFor(rowBandCount(rows), [&](int first, int end) {
-        for (int band = first; band < end; ++band)
-            body(band, band * bandRows, std::min(rows, (band + 1) * bandRows));
+    forEachChunk(rowBandCount(rows), [&](int band) {
+        body(band, band * bandRows, std::min(rows, (band + 1) * bandRows));
     });
 }
 

@@ -28,11 +28,6 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
 // The same for count images with one mask, as if one after the other.
 void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask);
 
-// Runs body(first, end) over parts [first, end) of [0, count) on the available
-// processors, and returns when all have run. The body must not depend on how
-// [0, count) is split.
-void parallelFor(int count, const std::function<void(int, int)>& body);
-
 // Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
 // of rows in [0, rows), on the available processors; the bands do not depend
 // on how many there are.

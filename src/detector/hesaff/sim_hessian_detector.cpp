@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/parallel_chunks.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -44,7 +45,7 @@ void SimHessianDetector::describeFoundKeypoints()
     // Every keypoint is described on its own, so the split cannot change a
     // result; chunks only keep the per-thread set-up small.
     const int chunks = (count + describedPerChunk - 1) / describedPerChunk;
-    parallelFor(chunks, [&](int firstChunk, int endChunk) {
+    forEachChunk(chunks, [&](int chunk) {
         // Patches are normalised a few at a time, whose sums then overlap.
         std::vector<SimShape> shapes;
         for (int k = 0; k < normalisedTogether; ++k)
@@ -71,8 +72,8 @@ void SimHessianDetector::describeFoundKeypoints()
             }
             pending = 0;
         };
-        const int end = std::min(count, endChunk * describedPerChunk);
-        for (int i = firstChunk * describedPerChunk; i < end; ++i) {
+        const int end = std::min(count, (chunk + 1) * describedPerChunk);
+        for (int i = chunk * describedPerChunk; i < end; ++i) {
             const FoundKeypoint& f = found[size_t(i)];
             SimShape& shape = shapes[size_t(pending)];
             // Sampled on the full-resolution image, in which x, y and s are given.
