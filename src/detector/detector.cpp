@@ -13,6 +13,7 @@
 #include "detector/distance_statistics.h"
 #include "detector/feature_split.h"
 #include "detector/freak/freak.h"
+#include "detector/hamming_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
 #include "fot/robust_estimator.h"
@@ -63,18 +64,17 @@ constexpr double kRansacConfidence = 0.98;
 // Shown beside the inlier weight; the acceptance itself uses a 5.01 floor.
 constexpr double kReportedFloor = 5.0;
 
-// Where a new thread's cv::theRNG() starts. Matching that trained its matchers
-// for every frame would do so on the type's new matching thread: the model's
-// k-d tree drawn from this state, the background's from where the model's left
-// the generator. Trained once from the same states, they are the same trees.
+// Where a new thread's cv::theRNG() starts. The k-d trees are those that
+// training afresh for every frame on a new thread would draw: the model's from
+// this state, the background's from where the model's left the generator.
 const uint64 kNewThreadGeneratorState = cv::RNG().state;
 
-std::unique_ptr<cv::DescriptorMatcher> createMatcher(int type) {
-  if (type == 0)
-    return std::make_unique<cv::FlannBasedMatcher>(
-        cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
-        cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
-  return std::make_unique<cv::BFMatcher>(cv::NORM_HAMMING, false);
+// The matcher of the SIFT rows; the bit strings are matched by matchHamming.
+const cv::FlannBasedMatcher& kdTreeMatcher() {
+  static const cv::FlannBasedMatcher matcher(
+      cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
+      cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
+  return matcher;
 }
 
 // ORB's coarsest level halves the frame and must keep a pixel; a frame this
@@ -100,18 +100,13 @@ Detector::Detector()
       modelDescriptors(kFeatureTypes),
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
-      distanceStats(kFeatureTypes),
-      modelMatchers(kFeatureTypes),
-      backgroundMatchers(kFeatureTypes) {
-  for (int t = 0; t < kFeatureTypes; ++t) matchers.push_back(createMatcher(t));
-}
+      distanceStats(kFeatureTypes) {}
 
 void Detector::init(cv::Mat& frame, BBox& region, double) {
   // A second init learns a new model rather than adding to the old one.
+  modelTrees.reset();
+  backgroundTrees.reset();
   for (int t = 0; t < kFeatureTypes; ++t) {
-    matchers[size_t(t)] = createMatcher(t);
-    modelMatchers[size_t(t)].reset();
-    backgroundMatchers[size_t(t)].reset();
     modelDescriptors[size_t(t)] = cv::Mat();
     backgroundDescriptors[size_t(t)] = cv::Mat();
     modelKeypoints[size_t(t)].clear();
@@ -190,7 +185,7 @@ void Detector::preprocessFrame(cv::Mat& frame) {
       StageTimer timer(Stage::matching);
       // This thread would only wait for the Hessian keypoints: train meanwhile
       // what a new background has made stale, instead of in the matching.
-      for (size_t t = 0; t < size_t(kFeatureTypes); ++t) trainMatchers(t);
+      trainKdTrees();
     }
 
     hessianThread.join();
@@ -212,12 +207,12 @@ void Detector::preprocessFrame(cv::Mat& frame) {
   frameDescriptors[2] = orbDescriptors;
 }
 
-void Detector::trainMatchers(size_t t) {
-  if (modelDescriptors[t].rows < 1) return;
+void Detector::trainKdTrees() {
+  if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
-      modelMatchers[t].train(*matchers[t], modelDescriptors[t], kNewThreadGeneratorState);
-  if (backgroundDescriptors[t].rows > 0)
-    backgroundMatchers[t].train(*matchers[t], backgroundDescriptors[t], backgroundState);
+      modelTrees.train(kdTreeMatcher(), modelDescriptors[0], kNewThreadGeneratorState);
+  if (backgroundDescriptors[0].rows > 0)
+    backgroundTrees.train(kdTreeMatcher(), backgroundDescriptors[0], backgroundState);
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
@@ -227,22 +222,23 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
                                               std::vector<int>& imageIndices,
                                               std::vector<int>& types) {
   std::vector<std::vector<cv::DMatch>> fgMatches(kFeatureTypes), bgMatches(kFeatureTypes);
-  // Each call touches only the entries of its own type.
-  auto matchType = [&](size_t t) {
-    if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) return;
-    trainMatchers(t);
-    modelMatchers[t].match(frameDescriptors[t], fgMatches[t]);
-    if (backgroundDescriptors[t].rows < 1) {
+  // One type after the other, each searched over all cores in fixed chunks.
+  for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
+    if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) continue;
+    const bool hasBackground = backgroundDescriptors[t].rows > 0;
+    if (t == 0) {
+      trainKdTrees();
+      modelTrees.match(frameDescriptors[t], fgMatches[t]);
+      if (hasBackground) backgroundTrees.match(frameDescriptors[t], bgMatches[t]);
+    } else {
+      matchHamming(frameDescriptors[t], modelDescriptors[t], fgMatches[t]);
+      if (hasBackground) matchHamming(frameDescriptors[t], backgroundDescriptors[t], bgMatches[t]);
+    }
+    if (!hasBackground) {
       bgMatches[t] = fgMatches[t];
       for (cv::DMatch& m : bgMatches[t]) m.distance *= 2;
-    } else {
-      backgroundMatchers[t].match(frameDescriptors[t], bgMatches[t]);
     }
-  };
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t + 1 < size_t(kFeatureTypes); ++t) threads.emplace_back(matchType, t);
-  matchType(size_t(kFeatureTypes) - 1);
-  for (std::thread& thread : threads) thread.join();
+  }
 
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
     // Pair the two matches of a frame feature by its index, not by position,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <iostream>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,9 +14,9 @@
 // Re-finds the object in a frame by matching local features against a model
 // learnt on the first frame, verified by weighted RANSAC. Three feature types,
 // indexed t in every per-type container:
-//   0  Hessian keypoints with SIFT descriptors (float rows, k-d tree matching)
-//   1  ORB keypoints with FREAK descriptors (bytes, Hamming)
-//   2  ORB keypoints with ORB descriptors (bytes, Hamming)
+//   0  Hessian keypoints with SIFT descriptors (float rows, randomised k-d trees)
+//   1  ORB keypoints with FREAK descriptors (bytes, brute-force Hamming)
+//   2  ORB keypoints with ORB descriptors (bytes, brute-force Hamming)
 class Detector {
  public:
   static constexpr int kFeatureTypes = 3;
@@ -57,19 +56,18 @@ class Detector {
   std::vector<std::vector<cv::KeyPoint>> modelKeypoints;
   std::vector<std::vector<std::pair<double, double>>> distanceStats;
   double minInliers = 0;
-  std::vector<std::unique_ptr<cv::DescriptorMatcher>> matchers;
   // Where the model sizes, feature counts and inlier counts are written.
   std::ostream* commentary = &std::cout;
 
  private:
-  // Trains the type's model matcher and then its background matcher on the
+  // Trains the SIFT model's k-d trees and then the SIFT background's on the
   // current descriptors, unless they are trained on them already.
-  void trainMatchers(size_t type);
+  void trainKdTrees();
 
   // Our own draws, so that detections do not depend on anybody else's.
   RandGenerator random;
-  // matchers[t] trained on the model and on the background, reused from frame
-  // to frame while those descriptors stay the same.
-  std::vector<TrainedMatcher> modelMatchers;
-  std::vector<TrainedMatcher> backgroundMatchers;
+  // k-d trees of the SIFT model and background, reused from frame to frame
+  // while those descriptors stay the same.
+  TrainedMatcher modelTrees;
+  TrainedMatcher backgroundTrees;
 };
