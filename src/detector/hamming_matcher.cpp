@@ -19,11 +19,26 @@ struct Tables {
   int bytes;
 };
 
-// Eight bytes of a row from `at` on, zero-padded past its end.
-inline uint64_t bytesAt(const uchar* row, int at, int bytes) {
-  uint64_t value = 0;
-  std::memcpy(&value, row + at, size_t(std::min(8, bytes - at)));
+// Eight bytes of a row from `at` on.
+inline uint64_t wordAt(const uchar* row, int at) {
+  uint64_t value;
+  std::memcpy(&value, row + at, 8);
   return value;
+}
+
+// The rest of a row from `at` on, fewer than eight bytes, zero-padded.
+inline uint64_t tailAt(const uchar* row, int at, int bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, row + at, size_t(bytes - at));
+  return value;
+}
+
+// Loads row's words, the tail as a last word when the width has one.
+template <int Words>
+inline void loadRow(const uchar* row, int bytes, uint64_t* words) {
+  const int whole = Words > 0 ? Words : bytes / 8;
+  for (int w = 0; w < whole; ++w) words[w] = wordAt(row, 8 * w);
+  if (Words == 0 && bytes % 8 != 0) words[whole] = tailAt(row, 8 * whole, bytes);
 }
 
 // Nearest train row of the queries begin ... end - 1. Inlined into each
@@ -33,31 +48,30 @@ inline uint64_t bytesAt(const uchar* row, int at, int bytes) {
 template <int Words>
 __attribute__((always_inline)) inline void nearestRows(const Tables& tables, int begin, int end,
                                                        std::vector<cv::DMatch>& matches) {
+  constexpr int kMaxWords = Words > 0 ? Words : 1;
   const int bytes = tables.bytes;
   const int words = Words > 0 ? Words : (bytes + 7) / 8;
+  std::vector<uint64_t> anyWidth(Words > 0 ? 0 : size_t(words) * (kGroup + 1));
   for (int q0 = begin; q0 < end; q0 += kGroup) {
     const int n = std::min(kGroup, end - q0);
     // A short last group repeats its last query rather than branching.
-    uint64_t q[kGroup][Words > 0 ? Words : 1];
-    const uchar* qRow[kGroup];
-    for (int g = 0; g < kGroup; ++g) {
-      qRow[g] = tables.query.ptr(q0 + std::min(g, n - 1));
-      if (Words > 0)
-        for (int w = 0; w < Words; ++w) q[g][w] = bytesAt(qRow[g], 8 * w, bytes);
-    }
+    uint64_t fixedWidth[kGroup + 1][kMaxWords];
+    uint64_t* q[kGroup + 1];
+    for (int g = 0; g <= kGroup; ++g)
+      q[g] = Words > 0 ? fixedWidth[g] : anyWidth.data() + size_t(g) * size_t(words);
+    for (int g = 0; g < kGroup; ++g)
+      loadRow<Words>(tables.query.ptr(q0 + std::min(g, n - 1)), bytes, q[g]);
+    uint64_t* t = q[kGroup];
     int best[kGroup], bestIndex[kGroup];
     for (int g = 0; g < kGroup; ++g) best[g] = INT_MAX, bestIndex[g] = -1;
     for (int j = 0; j < tables.train.rows; ++j) {
-      const uchar* t = tables.train.ptr(j);
-      int d[kGroup] = {};
-      for (int w = 0; w < words; ++w) {
-        const uint64_t tw = bytesAt(t, 8 * w, bytes);
-        for (int g = 0; g < kGroup; ++g)
-          d[g] += __builtin_popcountll(tw ^ (Words > 0 ? q[g][w] : bytesAt(qRow[g], 8 * w, bytes)));
+      loadRow<Words>(tables.train.ptr(j), bytes, t);
+      for (int g = 0; g < kGroup; ++g) {
+        int d = 0;
+        for (int w = 0; w < words; ++w) d += __builtin_popcountll(t[w] ^ q[g][w]);
+        // Strictly less: the first of equal distances stays.
+        if (d < best[g]) best[g] = d, bestIndex[g] = j;
       }
-      // Strictly less: the first of equal distances stays.
-      for (int g = 0; g < kGroup; ++g)
-        if (d[g] < best[g]) best[g] = d[g], bestIndex[g] = j;
     }
     for (int g = 0; g < n; ++g)
       matches[size_t(q0 + g)] = cv::DMatch(q0 + g, bestIndex[g], 0, float(best[g]));
