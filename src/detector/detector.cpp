@@ -167,19 +167,19 @@ void Detector::preprocessFrame(cv::Mat& frame) {
       hessian.detectPyramidKeypoints(floatImage);
     });
 
-    cv::Ptr<cv::ORB> orb = createOrb();
-    StageTimer orbTimer(Stage::orb);
-    orb->detect(grayImage, frameKeypoints[1], cv::noArray());
-    orbTimer.stop();
+    {
+      StageTimer timer(Stage::orb);
+      // ORB describes exactly the keypoints that its detection alone finds, so
+      // one run gives FREAK's keypoints too.
+      createOrb()->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors,
+                                    false);
+      frameKeypoints[1] = frameKeypoints[2];
+    }
     {
       StageTimer timer(Stage::freak);
       // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
+      // FREAK drops the keypoints whose pattern leaves the frame.
       Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
-    }
-    {
-      StageTimer timer(Stage::orb);
-      // Detected afresh: FREAK may have dropped some of the keypoints above.
-      orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
     }
     {
       StageTimer timer(Stage::matching);
