@@ -16,6 +16,7 @@
 #include "detector/hamming_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
+#include "detector/working_scale.h"
 #include "fot/robust_estimator.h"
 
 namespace {
@@ -102,7 +103,7 @@ Detector::Detector()
       modelKeypoints(kFeatureTypes),
       distanceStats(kFeatureTypes) {}
 
-void Detector::init(cv::Mat& frame, BBox& region, double) {
+void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
   // A second init learns a new model rather than adding to the old one.
   modelTrees.reset();
   backgroundTrees.reset();
@@ -113,15 +114,19 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
     distanceStats[size_t(t)].clear();
   }
 
-  preprocessFrame(frame);
+  frameScale = WorkingScale(frame.size(), workingSide);
+  const cv::Mat working = isUsableFrame(frame) ? frameScale.toWorking(frame) : frame;
+  extractFeatures(working);
 
+  // The model lives at the working resolution.
+  const BBox region = frameScale.toWorking(frameRegion);
   const cv::Point2f centre = (region.tl + region.tr + region.bl + region.br) * 0.25f;
   modelBox.tl = region.tl - centre;
   modelBox.tr = region.tr - centre;
   modelBox.bl = region.bl - centre;
   modelBox.br = region.br - centre;
 
-  const ObjectMask object = segmentObject(frame, region);
+  const ObjectMask object = segmentObject(working, region);
   *commentary << "Use segmentation: " << object.foregroundMean << std::endl;
   const bool useSegmentation = object.isTrusted();
 
@@ -140,7 +145,14 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
   minInliers = minInliersForModel(modelSizes);
 }
 
+void Detector::setWorkingSide(int longerSide) { workingSide = longerSide; }
+
 void Detector::preprocessFrame(cv::Mat& frame) {
+  frameScale = WorkingScale(frame.size(), workingSide);
+  extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame);
+}
+
+void Detector::extractFeatures(const cv::Mat& frame) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
@@ -305,5 +317,5 @@ BBox Detector::detectObject() {
       if (!result.containsStrictly(frameKeypoints[t][i].pt))
         backgroundDescriptors[t].push_back(frameDescriptors[t].row(int(i)));
   }
-  return result;
+  return frameScale.toFrame(result);
 }

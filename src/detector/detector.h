@@ -9,6 +9,7 @@
 
 #include "base/bbox.h"
 #include "detector/trained_matcher.h"
+#include "detector/working_scale.h"
 #include "fot/rand_generator.h"
 
 // Re-finds the object in a frame by matching local features against a model
@@ -22,6 +23,12 @@ class Detector {
   static constexpr int kFeatureTypes = 3;
 
   Detector();
+
+  // Before init: frames whose longer side exceeds longerSide pixels are
+  // scaled down to it for the features, their detections mapped back to the
+  // frame; 0 (the default) or less keeps the full resolution, and with it
+  // every result bit for bit.
+  void setWorkingSide(int longerSide);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
   // The third argument is ignored: the threshold follows from the model.
@@ -48,6 +55,7 @@ class Detector {
   // the background descriptors from the rest of the frame.
   BBox detectObject();
 
+  // Keypoints and regions below are at the working resolution.
   std::vector<cv::Mat> frameDescriptors;
   std::vector<std::vector<cv::KeyPoint>> frameKeypoints;
   BBox modelBox;
@@ -60,10 +68,15 @@ class Detector {
   std::ostream* commentary = &std::cout;
 
  private:
+  // preprocessFrame on the frame at the working resolution.
+  void extractFeatures(const cv::Mat& frame);
   // Trains the SIFT model's k-d trees and then the SIFT background's on the
   // current descriptors, unless they are trained on them already.
   void trainKdTrees();
 
+  int workingSide = 0;
+  // The last frame's scale to the working resolution.
+  WorkingScale frameScale;
   // Our own draws, so that detections do not depend on anybody else's.
   RandGenerator random;
   // k-d trees of the SIFT model and background, reused from frame to frame

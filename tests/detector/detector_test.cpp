@@ -96,6 +96,36 @@ TEST_F(DetectorOnTexture, FindsTheMovedObjectAndRenewsTheBackground) {
   }
 }
 
+// The scene at twice its size, worked on at the original size: the features
+// are the small frame's, the detection is in the large frame's coordinates.
+TEST(Detector, LargeFramesAreWorkedOnAtTheWorkingSideAndDetectionsMappedBack) {
+  const cv::Point shift(37, -19);
+  cv::Mat first, moved;
+  cv::resize(frameWithObjectAt(kObject.tl()), first, kFrame * 2, 0, 0, cv::INTER_CUBIC);
+  cv::resize(frameWithObjectAt(kObject.tl() + shift), moved, kFrame * 2, 0, 0, cv::INTER_CUBIC);
+  const cv::Rect object(kObject.tl() * 2, kObject.size() * 2);
+  BBox region = rect(float(object.x), float(object.y), float(object.br().x), float(object.br().y));
+  BBox truth = region;
+  for (cv::Point2f* p : {&truth.tl, &truth.tr, &truth.bl, &truth.br}) *p += cv::Point2f(shift * 2);
+
+  Detector detector;
+  detector.setWorkingSide(kFrame.width);
+  testing::internal::CaptureStdout();
+  detector.init(first, region, 5.0);
+  detector.preprocessFrame(moved);
+  BBox found = detector.detectObject();
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(found.isNull());
+  EXPECT_GT(found.overlapGeneral(truth), 0.85);
+  for (const std::vector<cv::KeyPoint>& keypoints : detector.frameKeypoints) {
+    ASSERT_FALSE(keypoints.empty());
+    for (const cv::KeyPoint& k : keypoints) {
+      EXPECT_LT(k.pt.x, float(kFrame.width));
+      EXPECT_LT(k.pt.y, float(kFrame.height));
+    }
+  }
+}
+
 TEST_F(DetectorOnTexture, FrameWithoutFeaturesGivesNullBoxAndKeepsTheBackground) {
   const int backgroundRows = detector.backgroundDescriptors[1].rows;
   std::string log;
