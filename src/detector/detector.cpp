@@ -233,41 +233,55 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
                                               std::vector<int>& modelIndices,
                                               std::vector<int>& imageIndices,
                                               std::vector<int>& types) {
-  std::vector<std::vector<cv::DMatch>> fgMatches(kFeatureTypes), bgMatches(kFeatureTypes);
   // One type after the other, each searched over all cores in fixed chunks.
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
     if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) continue;
-    const bool hasBackground = backgroundDescriptors[t].rows > 0;
+    std::vector<cv::DMatch> toModel;
     if (t == 0) {
       trainKdTrees();
-      modelTrees.match(frameDescriptors[t], fgMatches[t]);
-      if (hasBackground) backgroundTrees.match(frameDescriptors[t], bgMatches[t]);
+      modelTrees.match(frameDescriptors[t], toModel);
     } else {
-      matchHamming(frameDescriptors[t], modelDescriptors[t], fgMatches[t]);
-      if (hasBackground) matchHamming(frameDescriptors[t], backgroundDescriptors[t], bgMatches[t]);
+      matchHamming(frameDescriptors[t], modelDescriptors[t], toModel);
     }
-    if (!hasBackground) {
-      bgMatches[t] = fgMatches[t];
-      for (cv::DMatch& m : bgMatches[t]) m.distance *= 2;
-    }
-  }
 
-  for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
-    // Pair the two matches of a frame feature by its index, not by position,
-    // so that a feature the matcher skipped cannot shift the pairing.
-    std::vector<double> bgDistance(size_t(frameDescriptors[t].rows),
-                                   std::numeric_limits<double>::quiet_NaN());
-    for (const cv::DMatch& m : bgMatches[t])
-      if (m.queryIdx >= 0 && size_t(m.queryIdx) < bgDistance.size())
-        bgDistance[size_t(m.queryIdx)] = m.distance;
-    for (const cv::DMatch& m : fgMatches[t]) {
+    // The background only decides on matches unlike a chance match, so only
+    // their frame features are searched in it: each query's nearest
+    // neighbour is the same whatever the other queries are.
+    std::vector<cv::DMatch> candidates;
+    cv::Mat candidateRows;
+    for (const cv::DMatch& m : toModel) {
       const size_t i = size_t(m.queryIdx), j = size_t(m.trainIdx);
-      if (i >= bgDistance.size() || i >= frameKeypoints[t].size() ||
+      if (i >= size_t(frameDescriptors[t].rows) || i >= frameKeypoints[t].size() ||
           j >= modelKeypoints[t].size() || j >= distanceStats[t].size())
         continue;
-      const double d = m.distance;
-      if (!passesBackgroundTest(d, bgDistance[i])) continue;
-      if (!passesChanceTest(d, distanceStats[t][j].first, distanceStats[t][j].second)) continue;
+      if (!passesChanceTest(m.distance, distanceStats[t][j].first, distanceStats[t][j].second))
+        continue;
+      candidates.push_back(m);
+      candidateRows.push_back(frameDescriptors[t].row(int(i)));
+    }
+    if (candidates.empty()) continue;
+
+    // Paired by the candidate's index, not by position, so that a feature the
+    // matcher skipped cannot shift the pairing; without a background the
+    // background distance is twice the model distance.
+    std::vector<double> bgDistance(candidates.size(), std::numeric_limits<double>::quiet_NaN());
+    if (backgroundDescriptors[t].rows < 1) {
+      for (size_t k = 0; k < candidates.size(); ++k) bgDistance[k] = candidates[k].distance * 2;
+    } else {
+      std::vector<cv::DMatch> toBackground;
+      if (t == 0)
+        backgroundTrees.match(candidateRows, toBackground);
+      else
+        matchHamming(candidateRows, backgroundDescriptors[t], toBackground);
+      for (const cv::DMatch& m : toBackground)
+        if (m.queryIdx >= 0 && size_t(m.queryIdx) < bgDistance.size())
+          bgDistance[size_t(m.queryIdx)] = m.distance;
+    }
+
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      const double d = candidates[k].distance;
+      if (!passesBackgroundTest(d, bgDistance[k])) continue;
+      const size_t i = size_t(candidates[k].queryIdx), j = size_t(candidates[k].trainIdx);
       modelPoints.push_back(modelKeypoints[t][j].pt);
       imagePoints.push_back(frameKeypoints[t][i].pt);
       distances.push_back(d);
