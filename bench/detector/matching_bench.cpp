@@ -61,6 +61,6 @@ void kdTreeSearch(benchmark::State& state) {
   std::vector<cv::DMatch> matches;
   for (auto _ : state) trees.match(query, matches);
 }
-BENCHMARK(kdTreeSearch)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(kdTreeSearch)->Arg(50)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
