@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/parallel_chunks.h"
+
 namespace {
 
 // Queries per parallel chunk: enough work per chunk to hide the hand-off.
@@ -123,9 +125,7 @@ void matchHamming(const cv::Mat& query, const cv::Mat& train, std::vector<cv::DM
   const Tables tables{query, train, query.cols * query.channels()};
   CV_Assert(tables.bytes == train.cols * train.channels());
   matches.resize(size_t(query.rows));
-  const int chunks = (query.rows + kChunkRows - 1) / kChunkRows;
-  cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
-    for (int c = range.start; c < range.end; ++c)
-      nearestAnyWidth(tables, c * kChunkRows, std::min(query.rows, (c + 1) * kChunkRows), matches);
+  forEachChunk((query.rows + kChunkRows - 1) / kChunkRows, [&](int c) {
+    nearestAnyWidth(tables, c * kChunkRows, std::min(query.rows, (c + 1) * kChunkRows), matches);
   });
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/parallel_chunks.h"
+
 namespace {
 
 // Queries per parallel chunk of a match.
@@ -42,13 +44,11 @@ void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matche
   // parallel and joined in order give the matches of one search.
   const int chunks = (query.rows + kChunkRows - 1) / kChunkRows;
   std::vector<std::vector<cv::DMatch>> found(static_cast<size_t>(chunks));
-  cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
-    for (int c = range.start; c < range.end; ++c) {
-      const int first = c * kChunkRows;
-      matcher->match(query.rowRange(first, std::min(query.rows, first + kChunkRows)),
-                     found[size_t(c)]);
-      for (cv::DMatch& m : found[size_t(c)]) m.queryIdx += first;
-    }
+  forEachChunk(chunks, [&](int c) {
+    const int first = c * kChunkRows;
+    matcher->match(query.rowRange(first, std::min(query.rows, first + kChunkRows)),
+                   found[size_t(c)]);
+    for (cv::DMatch& m : found[size_t(c)]) m.queryIdx += first;
   });
   for (const std::vector<cv::DMatch>& part : found)
     matches.insert(matches.end(), part.begin(), part.end());

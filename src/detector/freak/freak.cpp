@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "base/parallel_chunks.h"
 #include "detector/freak/retina_pattern.h"
 
 namespace {
@@ -137,10 +138,10 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
   std::vector<uchar> kept(keypoints.size(), 0);
   const int count = static_cast<int>(keypoints.size());
   const int chunks = (count + kChunkKeypoints - 1) / kChunkKeypoints;
-  cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
+  forEachChunk(chunks, [&](int c) {
     std::vector<double> means(scales_.front().fields.size());
-    const int end = std::min(count, range.end * kChunkKeypoints);
-    for (int k = range.start * kChunkKeypoints; k < end; ++k)
+    const int end = std::min(count, (c + 1) * kChunkKeypoints);
+    for (int k = c * kChunkKeypoints; k < end; ++k)
       kept[size_t(k)] =
           describe(integral, grey.size(), keypoints[size_t(k)], means, rows.ptr<uchar>(k));
   });
