@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/stage_profile.h"
+#include "detector/chance_screen.h"
 #include "detector/detection_rules.h"
 #include "detector/distance_statistics.h"
 #include "detector/feature_split.h"
@@ -238,8 +239,23 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
     if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) continue;
     std::vector<cv::DMatch> toModel;
     if (t == 0) {
+      // A k-d tree search costs far more than the distances to a model's
+      // rows: the trees search only the rows that could pass the chance test.
+      const std::vector<unsigned char> searched =
+          mayPassChanceTest(frameDescriptors[t], modelDescriptors[t], distanceStats[t]);
+      std::vector<int> searchedIndex;
+      cv::Mat searchedRows;
+      for (size_t i = 0; i < searched.size(); ++i) {
+        if (!searched[i]) continue;
+        searchedIndex.push_back(int(i));
+        searchedRows.push_back(frameDescriptors[t].row(int(i)));
+      }
       trainKdTrees();
-      modelTrees.match(frameDescriptors[t], toModel);
+      modelTrees.match(searchedRows, toModel);
+      for (cv::DMatch& m : toModel)
+        m.queryIdx = m.queryIdx >= 0 && size_t(m.queryIdx) < searchedIndex.size()
+                         ? searchedIndex[size_t(m.queryIdx)]
+                         : -1;
     } else {
       matchHamming(frameDescriptors[t], modelDescriptors[t], toModel);
     }
