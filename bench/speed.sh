@@ -5,6 +5,8 @@
 #   FRAMES    how many of its first frames (default: all)
 #   CORES     how many processors to pin both to (default 2), or a list such as 2,3
 #   RUNS      timed runs of each, taken in turn (default 3)
+# With TRACKER_CONFIG=FILE in the environment the tracker reads its settings
+# from FILE (tracker --config FILE).
 # Prints, per program, the median wall milliseconds per frame of the whole
 # process, the first-frame time (a whole run on the first two frames: start-up,
 # initialisation and one tracked frame) and the peak resident memory; then the
@@ -12,7 +14,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${TRACKER_BIN:-$root/build/bin}"
-[ $# -ge 1 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
 sequence="$(cd "$1" && pwd)"
 frames="${2:-0}"
 cores="${3:-2}"
@@ -56,7 +58,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 declare -A wall first peak
 names=(tracker csrt)
-commands=("$bin/tracker" "$bin/peer-tracker csrt")
+tracker="$bin/tracker"
+if [ -n "${TRACKER_CONFIG:-}" ]; then
+  [ -f "$TRACKER_CONFIG" ] || { echo "speed.sh: no configuration file $TRACKER_CONFIG" >&2; exit 2; }
+  tracker+=" --config $(cd "$(dirname "$TRACKER_CONFIG")" && pwd)/$(basename "$TRACKER_CONFIG")"
+fi
+commands=("$tracker" "$bin/peer-tracker csrt")
 for ((run = 0; run < runs; ++run)); do
   for i in 0 1; do
     read -r seconds kib <<< "$(timed "$scratch/full" ${commands[$i]})"
@@ -67,7 +74,7 @@ for ((run = 0; run < runs; ++run)); do
   done
 done
 
-echo "sequence $(basename "$sequence"), $frames frames, pinned to processors $cpus, median of $runs runs"
+echo "sequence $(basename "$sequence"), $frames frames, pinned to processors $cpus, median of $runs runs${TRACKER_CONFIG:+, tracker settings $TRACKER_CONFIG}"
 printf "%-8s %14s %16s %14s\n" program "ms per frame" "first frame ms" "peak MiB"
 for name in "${names[@]}"; do
   ms=$(tr ' ' '\n' <<< "${wall[$name]}" | grep . | median | awk -v f="$frames" '{ printf "%.1f", 1000 * $1 / f }')

@@ -26,21 +26,28 @@ T nodeValue(const cv::FileNode& node) {
 }  // namespace
 
 template <typename T>
-void Properties::read(T& value, cv::FileStorage& fs, const std::string& key, std::ostream& notes) {
+bool Properties::readOptional(T& value, cv::FileStorage& fs, const std::string& key) {
   cv::FileNode node = fs.isOpened() ? fs[key] : cv::FileNode();
-  if (node.empty()) {
-    notes << "Parameter \"" << key << "\" not specified in file.\n";
-    return;
-  }
+  if (node.empty()) return false;
   value = nodeValue<T>(node);
+  return true;
+}
+
+template <typename T>
+void Properties::read(T& value, cv::FileStorage& fs, const std::string& key, std::ostream& notes) {
+  if (!readOptional(value, fs, key))
+    notes << "Parameter \"" << key << "\" not specified in file.\n";
 }
 
 template void Properties::read<int>(int&, cv::FileStorage&, const std::string&, std::ostream&);
 template void Properties::read<double>(double&, cv::FileStorage&, const std::string&,
                                        std::ostream&);
+template bool Properties::readOptional<int>(int&, cv::FileStorage&, const std::string&);
+template bool Properties::readOptional<double>(double&, cv::FileStorage&, const std::string&);
 
 void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
   visitKeys([&](const char* key, auto& value) { read(value, fs, key, notes); });
+  visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
 }
 
 Properties::Properties(const std::string& file, std::ostream& notes) {

@@ -5,8 +5,9 @@
 
 #include <opencv2/core.hpp>
 
-// The configuration record: parameters of the flock of trackers and of the
-// model's re-estimation. Members are named after their file keys.
+// The configuration record: parameters of the flock of trackers, of the
+// model's re-estimation and of the detector. Members are named after their
+// file keys.
 struct Properties {
   int fot_klt_winSize = 9;
   int fot_klt_maxLevel = 5;
@@ -26,6 +27,12 @@ struct Properties {
   int hmm_learningWin = 100;
   int hmm_baumWelshNumIter = 3;
 
+  // Optional keys: a file without them keeps their defaults silently, so that
+  // older files give the same log.
+  // The detector's features are computed on frames scaled down to this longer
+  // side when they are larger; 0 keeps every frame at full resolution.
+  int detector_workingSide = 0;
+
   Properties() = default;
   // Defaults first, then every key found at the top level of an OpenCV
   // file-storage document (XML or YAML). A file that cannot be opened or parsed
@@ -33,10 +40,11 @@ struct Properties {
   explicit Properties(const std::string& file, std::ostream& notes = std::cout);
 
   // Reads every key of the record from `fs` over the current values, in the
-  // order of visitKeys.
+  // order of visitKeys, then the optional keys.
   void readKeys(cv::FileStorage& fs, std::ostream& notes);
 
-  // Calls visit(key, member) for every member, in the order of the file keys.
+  // Calls visit(key, member) for every member but the optional ones, in the
+  // order of the file keys.
   template <typename Visit>
   void visitKeys(Visit&& visit) {
     visit("fot_klt_winSize", fot_klt_winSize);
@@ -58,7 +66,16 @@ struct Properties {
     visit("hmm_baumWelshNumIter", hmm_baumWelshNumIter);
   }
 
+  // Calls visit(key, member) for every optional member.
+  template <typename Visit>
+  void visitOptionalKeys(Visit&& visit) {
+    visit("detector_workingSide", detector_workingSide);
+  }
+
   template <typename T>
   static void read(T& value, cv::FileStorage& fs, const std::string& key,
                    std::ostream& notes = std::cout);
+  // As read, but an absent key is no news: returns whether it was there.
+  template <typename T>
+  static bool readOptional(T& value, cv::FileStorage& fs, const std::string& key);
 };

@@ -9,12 +9,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/stage_profile.h"
+#include "detector/chance_screen.h"
 #include "detector/detection_rules.h"
 #include "detector/distance_statistics.h"
 #include "detector/feature_split.h"
 #include "detector/freak/freak.h"
+#include "detector/hamming_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
+#include "detector/working_scale.h"
 #include "fot/robust_estimator.h"
 
 namespace {
@@ -63,18 +66,17 @@ constexpr double kRansacConfidence = 0.98;
 // Shown beside the inlier weight; the acceptance itself uses a 5.01 floor.
 constexpr double kReportedFloor = 5.0;
 
-// Where a new thread's cv::theRNG() starts. Matching that trained its matchers
-// for every frame would do so on the type's new matching thread: the model's
-// k-d tree drawn from this state, the background's from where the model's left
-// the generator. Trained once from the same states, they are the same trees.
+// Where a new thread's cv::theRNG() starts. The k-d trees are those that
+// training afresh for every frame on a new thread would draw: the model's from
+// this state, the background's from where the model's left the generator.
 const uint64 kNewThreadGeneratorState = cv::RNG().state;
 
-std::unique_ptr<cv::DescriptorMatcher> createMatcher(int type) {
-  if (type == 0)
-    return std::make_unique<cv::FlannBasedMatcher>(
-        cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
-        cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
-  return std::make_unique<cv::BFMatcher>(cv::NORM_HAMMING, false);
+// The matcher of the SIFT rows; the bit strings are matched by matchHamming.
+const cv::FlannBasedMatcher& kdTreeMatcher() {
+  static const cv::FlannBasedMatcher matcher(
+      cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
+      cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
+  return matcher;
 }
 
 // ORB's coarsest level halves the frame and must keep a pixel; a frame this
@@ -100,33 +102,32 @@ Detector::Detector()
       modelDescriptors(kFeatureTypes),
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
-      distanceStats(kFeatureTypes),
-      modelMatchers(kFeatureTypes),
-      backgroundMatchers(kFeatureTypes) {
-  for (int t = 0; t < kFeatureTypes; ++t) matchers.push_back(createMatcher(t));
-}
+      distanceStats(kFeatureTypes) {}
 
-void Detector::init(cv::Mat& frame, BBox& region, double) {
+void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
   // A second init learns a new model rather than adding to the old one.
+  modelTrees.reset();
+  backgroundTrees.reset();
   for (int t = 0; t < kFeatureTypes; ++t) {
-    matchers[size_t(t)] = createMatcher(t);
-    modelMatchers[size_t(t)].reset();
-    backgroundMatchers[size_t(t)].reset();
     modelDescriptors[size_t(t)] = cv::Mat();
     backgroundDescriptors[size_t(t)] = cv::Mat();
     modelKeypoints[size_t(t)].clear();
     distanceStats[size_t(t)].clear();
   }
 
-  preprocessFrame(frame);
+  frameScale = WorkingScale(frame.size(), workingSide);
+  const cv::Mat working = isUsableFrame(frame) ? frameScale.toWorking(frame) : frame;
+  extractFeatures(working);
 
+  // The model lives at the working resolution.
+  const BBox region = frameScale.toWorking(frameRegion);
   const cv::Point2f centre = (region.tl + region.tr + region.bl + region.br) * 0.25f;
   modelBox.tl = region.tl - centre;
   modelBox.tr = region.tr - centre;
   modelBox.bl = region.bl - centre;
   modelBox.br = region.br - centre;
 
-  const ObjectMask object = segmentObject(frame, region);
+  const ObjectMask object = segmentObject(working, region);
   *commentary << "Use segmentation: " << object.foregroundMean << std::endl;
   const bool useSegmentation = object.isTrusted();
 
@@ -145,7 +146,14 @@ void Detector::init(cv::Mat& frame, BBox& region, double) {
   minInliers = minInliersForModel(modelSizes);
 }
 
+void Detector::setWorkingSide(int longerSide) { workingSide = longerSide; }
+
 void Detector::preprocessFrame(cv::Mat& frame) {
+  frameScale = WorkingScale(frame.size(), workingSide);
+  extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame);
+}
+
+void Detector::extractFeatures(const cv::Mat& frame) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
@@ -172,25 +180,25 @@ void Detector::preprocessFrame(cv::Mat& frame) {
       hessian.detectPyramidKeypoints(floatImage);
     });
 
-    cv::Ptr<cv::ORB> orb = createOrb();
-    StageTimer orbTimer(Stage::orb);
-    orb->detect(grayImage, frameKeypoints[1], cv::noArray());
-    orbTimer.stop();
+    {
+      StageTimer timer(Stage::orb);
+      // ORB describes exactly the keypoints that its detection alone finds, so
+      // one run gives FREAK's keypoints too.
+      createOrb()->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors,
+                                    false);
+      frameKeypoints[1] = frameKeypoints[2];
+    }
     {
       StageTimer timer(Stage::freak);
       // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
+      // FREAK drops the keypoints whose pattern leaves the frame.
       Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
-    }
-    {
-      StageTimer timer(Stage::orb);
-      // Detected afresh: FREAK may have dropped some of the keypoints above.
-      orb->detectAndCompute(grayImage, cv::noArray(), frameKeypoints[2], orbDescriptors, false);
     }
     {
       StageTimer timer(Stage::matching);
       // This thread would only wait for the Hessian keypoints: train meanwhile
       // what a new background has made stale, instead of in the matching.
-      for (size_t t = 0; t < size_t(kFeatureTypes); ++t) trainMatchers(t);
+      trainKdTrees();
     }
 
     hessianThread.join();
@@ -212,12 +220,12 @@ void Detector::preprocessFrame(cv::Mat& frame) {
   frameDescriptors[2] = orbDescriptors;
 }
 
-void Detector::trainMatchers(size_t t) {
-  if (modelDescriptors[t].rows < 1) return;
+void Detector::trainKdTrees() {
+  if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
-      modelMatchers[t].train(*matchers[t], modelDescriptors[t], kNewThreadGeneratorState);
-  if (backgroundDescriptors[t].rows > 0)
-    backgroundMatchers[t].train(*matchers[t], backgroundDescriptors[t], backgroundState);
+      modelTrees.train(kdTreeMatcher(), modelDescriptors[0], kNewThreadGeneratorState);
+  if (backgroundDescriptors[0].rows > 0)
+    backgroundTrees.train(kdTreeMatcher(), backgroundDescriptors[0], backgroundState);
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
@@ -226,40 +234,70 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
                                               std::vector<int>& modelIndices,
                                               std::vector<int>& imageIndices,
                                               std::vector<int>& types) {
-  std::vector<std::vector<cv::DMatch>> fgMatches(kFeatureTypes), bgMatches(kFeatureTypes);
-  // Each call touches only the entries of its own type.
-  auto matchType = [&](size_t t) {
-    if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) return;
-    trainMatchers(t);
-    modelMatchers[t].match(frameDescriptors[t], fgMatches[t]);
-    if (backgroundDescriptors[t].rows < 1) {
-      bgMatches[t] = fgMatches[t];
-      for (cv::DMatch& m : bgMatches[t]) m.distance *= 2;
-    } else {
-      backgroundMatchers[t].match(frameDescriptors[t], bgMatches[t]);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t + 1 < size_t(kFeatureTypes); ++t) threads.emplace_back(matchType, t);
-  matchType(size_t(kFeatureTypes) - 1);
-  for (std::thread& thread : threads) thread.join();
-
+  // One type after the other, each searched over all cores in fixed chunks.
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
-    // Pair the two matches of a frame feature by its index, not by position,
-    // so that a feature the matcher skipped cannot shift the pairing.
-    std::vector<double> bgDistance(size_t(frameDescriptors[t].rows),
-                                   std::numeric_limits<double>::quiet_NaN());
-    for (const cv::DMatch& m : bgMatches[t])
-      if (m.queryIdx >= 0 && size_t(m.queryIdx) < bgDistance.size())
-        bgDistance[size_t(m.queryIdx)] = m.distance;
-    for (const cv::DMatch& m : fgMatches[t]) {
+    if (modelDescriptors[t].rows < 1 || frameDescriptors[t].rows < 1) continue;
+    std::vector<cv::DMatch> toModel;
+    if (t == 0) {
+      // A k-d tree search costs far more than the distances to a model's
+      // rows: the trees search only the rows that could pass the chance test.
+      const std::vector<unsigned char> searched =
+          mayPassChanceTest(frameDescriptors[t], modelDescriptors[t], distanceStats[t]);
+      std::vector<int> searchedIndex;
+      cv::Mat searchedRows;
+      for (size_t i = 0; i < searched.size(); ++i) {
+        if (!searched[i]) continue;
+        searchedIndex.push_back(int(i));
+        searchedRows.push_back(frameDescriptors[t].row(int(i)));
+      }
+      trainKdTrees();
+      modelTrees.match(searchedRows, toModel);
+      for (cv::DMatch& m : toModel)
+        m.queryIdx = m.queryIdx >= 0 && size_t(m.queryIdx) < searchedIndex.size()
+                         ? searchedIndex[size_t(m.queryIdx)]
+                         : -1;
+    } else {
+      matchHamming(frameDescriptors[t], modelDescriptors[t], toModel);
+    }
+
+    // The background only decides on matches unlike a chance match, so only
+    // their frame features are searched in it: each query's nearest
+    // neighbour is the same whatever the other queries are.
+    std::vector<cv::DMatch> candidates;
+    cv::Mat candidateRows;
+    for (const cv::DMatch& m : toModel) {
       const size_t i = size_t(m.queryIdx), j = size_t(m.trainIdx);
-      if (i >= bgDistance.size() || i >= frameKeypoints[t].size() ||
+      if (i >= size_t(frameDescriptors[t].rows) || i >= frameKeypoints[t].size() ||
           j >= modelKeypoints[t].size() || j >= distanceStats[t].size())
         continue;
-      const double d = m.distance;
-      if (!passesBackgroundTest(d, bgDistance[i])) continue;
-      if (!passesChanceTest(d, distanceStats[t][j].first, distanceStats[t][j].second)) continue;
+      if (!passesChanceTest(m.distance, distanceStats[t][j].first, distanceStats[t][j].second))
+        continue;
+      candidates.push_back(m);
+      candidateRows.push_back(frameDescriptors[t].row(int(i)));
+    }
+    if (candidates.empty()) continue;
+
+    // Paired by the candidate's index, not by position, so that a feature the
+    // matcher skipped cannot shift the pairing; without a background the
+    // background distance is twice the model distance.
+    std::vector<double> bgDistance(candidates.size(), std::numeric_limits<double>::quiet_NaN());
+    if (backgroundDescriptors[t].rows < 1) {
+      for (size_t k = 0; k < candidates.size(); ++k) bgDistance[k] = candidates[k].distance * 2;
+    } else {
+      std::vector<cv::DMatch> toBackground;
+      if (t == 0)
+        backgroundTrees.match(candidateRows, toBackground);
+      else
+        matchHamming(candidateRows, backgroundDescriptors[t], toBackground);
+      for (const cv::DMatch& m : toBackground)
+        if (m.queryIdx >= 0 && size_t(m.queryIdx) < bgDistance.size())
+          bgDistance[size_t(m.queryIdx)] = m.distance;
+    }
+
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      const double d = candidates[k].distance;
+      if (!passesBackgroundTest(d, bgDistance[k])) continue;
+      const size_t i = size_t(candidates[k].queryIdx), j = size_t(candidates[k].trainIdx);
       modelPoints.push_back(modelKeypoints[t][j].pt);
       imagePoints.push_back(frameKeypoints[t][i].pt);
       distances.push_back(d);
@@ -309,5 +347,5 @@ BBox Detector::detectObject() {
       if (!result.containsStrictly(frameKeypoints[t][i].pt))
         backgroundDescriptors[t].push_back(frameDescriptors[t].row(int(i)));
   }
-  return result;
+  return frameScale.toFrame(result);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <iostream>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,19 +9,26 @@
 
 #include "base/bbox.h"
 #include "detector/trained_matcher.h"
+#include "detector/working_scale.h"
 #include "fot/rand_generator.h"
 
 // Re-finds the object in a frame by matching local features against a model
 // learnt on the first frame, verified by weighted RANSAC. Three feature types,
 // indexed t in every per-type container:
-//   0  Hessian keypoints with SIFT descriptors (float rows, k-d tree matching)
-//   1  ORB keypoints with FREAK descriptors (bytes, Hamming)
-//   2  ORB keypoints with ORB descriptors (bytes, Hamming)
+//   0  Hessian keypoints with SIFT descriptors (float rows, randomised k-d trees)
+//   1  ORB keypoints with FREAK descriptors (bytes, brute-force Hamming)
+//   2  ORB keypoints with ORB descriptors (bytes, brute-force Hamming)
 class Detector {
  public:
   static constexpr int kFeatureTypes = 3;
 
   Detector();
+
+  // Before init: frames whose longer side exceeds longerSide pixels are
+  // scaled down to it for the features, their detections mapped back to the
+  // frame; 0 (the default) or less keeps the full resolution, and with it
+  // every result bit for bit.
+  void setWorkingSide(int longerSide);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
   // The third argument is ignored: the threshold follows from the model.
@@ -49,6 +55,7 @@ class Detector {
   // the background descriptors from the rest of the frame.
   BBox detectObject();
 
+  // Keypoints and regions below are at the working resolution.
   std::vector<cv::Mat> frameDescriptors;
   std::vector<std::vector<cv::KeyPoint>> frameKeypoints;
   BBox modelBox;
@@ -57,19 +64,23 @@ class Detector {
   std::vector<std::vector<cv::KeyPoint>> modelKeypoints;
   std::vector<std::vector<std::pair<double, double>>> distanceStats;
   double minInliers = 0;
-  std::vector<std::unique_ptr<cv::DescriptorMatcher>> matchers;
   // Where the model sizes, feature counts and inlier counts are written.
   std::ostream* commentary = &std::cout;
 
  private:
-  // Trains the type's model matcher and then its background matcher on the
+  // preprocessFrame on the frame at the working resolution.
+  void extractFeatures(const cv::Mat& frame);
+  // Trains the SIFT model's k-d trees and then the SIFT background's on the
   // current descriptors, unless they are trained on them already.
-  void trainMatchers(size_t type);
+  void trainKdTrees();
 
+  int workingSide = 0;
+  // The last frame's scale to the working resolution.
+  WorkingScale frameScale;
   // Our own draws, so that detections do not depend on anybody else's.
   RandGenerator random;
-  // matchers[t] trained on the model and on the background, reused from frame
-  // to frame while those descriptors stay the same.
-  std::vector<TrainedMatcher> modelMatchers;
-  std::vector<TrainedMatcher> backgroundMatchers;
+  // k-d trees of the SIFT model and background, reused from frame to frame
+  // while those descriptors stay the same.
+  TrainedMatcher modelTrees;
+  TrainedMatcher backgroundTrees;
 };

@@ -1,8 +1,14 @@
 #include "detector/trained_matcher.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/parallel_chunks.h"
+
 namespace {
+
+// Queries per parallel chunk of a match.
+constexpr int kChunkRows = 64;
 
 bool sameRows(const cv::Mat& a, const cv::Mat& b) {
   if (a.rows != b.rows || a.cols != b.cols || a.type() != b.type()) return false;
@@ -32,7 +38,20 @@ uint64 TrainedMatcher::train(const cv::DescriptorMatcher& prototype, const cv::M
 
 void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matches) {
   matches.clear();
-  if (matcher) matcher->match(query, matches);
+  if (!matcher || query.rows < 1) return;
+  // A trained matcher only reads its index while it searches, and a query's
+  // neighbours do not depend on the other queries: fixed chunks searched in
+  // parallel and joined in order give the matches of one search.
+  const int chunks = (query.rows + kChunkRows - 1) / kChunkRows;
+  std::vector<std::vector<cv::DMatch>> found(static_cast<size_t>(chunks));
+  forEachChunk(chunks, [&](int c) {
+    const int first = c * kChunkRows;
+    matcher->match(query.rowRange(first, std::min(query.rows, first + kChunkRows)),
+                   found[size_t(c)]);
+    for (cv::DMatch& m : found[size_t(c)]) m.queryIdx += first;
+  });
+  for (const std::vector<cv::DMatch>& part : found)
+    matches.insert(matches.end(), part.begin(), part.end());
 }
 
 void TrainedMatcher::reset() {

@@ -18,7 +18,8 @@ class TrainedMatcher {
   // the state in which training left the generator.
   uint64 train(const cv::DescriptorMatcher& prototype, const cv::Mat& rows, uint64 generatorState);
 
-  // The nearest train row of every query row; none before training.
+  // The nearest train row of every query row, as the matcher's own match
+  // gives them, searched in parallel; none before training.
   void match(const cv::Mat& query, std::vector<cv::DMatch>& matches);
 
   // Forgets the training, as after a change of prototype.

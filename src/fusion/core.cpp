@@ -82,6 +82,7 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   fot.initTracker(image, region, properties);
   colorTracker.init(image, region);
   kcf.init(image, region);
+  detector.setWorkingSide(properties.detector_workingSide);
   detector.init(image, region, 5.0);
   hmm.init(3, 3, properties);
   templateWidth = templateHeight = properties.fot_templateSize;

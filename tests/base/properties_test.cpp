@@ -82,6 +82,20 @@ TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
   }
 }
 
+// Optional keys are read like the others when present, and an absent one
+// keeps its default without a line, so that an older file logs as before.
+TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
+  const std::string withKey = write("with.yml", "%YAML:1.0\ndetector_workingSide: 640.4\n");
+  const std::string withoutKey = write("without.yml", "%YAML:1.0\nfot_klt_count: 7\n");
+  Properties p = load(withKey);
+  EXPECT_EQ(p.detector_workingSide, 640);
+  EXPECT_EQ(log.find("detector_workingSide"), std::string::npos);
+  p = load(withoutKey);
+  EXPECT_EQ(p.detector_workingSide, 0);
+  EXPECT_EQ(log.find("detector_workingSide"), std::string::npos);
+  EXPECT_EQ(countLines(log, "not specified in file."), 16);
+}
+
 TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
   std::string path = write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
   ::testing::internal::CaptureStderr();
@@ -103,6 +117,7 @@ TEST(Properties, DefaultsAreTheDocumentedValues) {
   EXPECT_EQ(p.fot_templateSize, 20);
   EXPECT_EQ(p.fot_numberOfLocalTrackers, 100);
   EXPECT_EQ(p.hmm_baumWelshNumIter, 3);
+  EXPECT_EQ(p.detector_workingSide, 0);
 }
 
 }  // namespace

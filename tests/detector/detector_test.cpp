@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,36 @@ TEST_F(DetectorOnTexture, FindsTheMovedObjectAndRenewsTheBackground) {
   }
 }
 
+// The scene at twice its size, worked on at the original size: the features
+// are the small frame's, the detection is in the large frame's coordinates.
+TEST(Detector, LargeFramesAreWorkedOnAtTheWorkingSideAndDetectionsMappedBack) {
+  const cv::Point shift(37, -19);
+  cv::Mat first, moved;
+  cv::resize(frameWithObjectAt(kObject.tl()), first, kFrame * 2, 0, 0, cv::INTER_CUBIC);
+  cv::resize(frameWithObjectAt(kObject.tl() + shift), moved, kFrame * 2, 0, 0, cv::INTER_CUBIC);
+  const cv::Rect object(kObject.tl() * 2, kObject.size() * 2);
+  BBox region = rect(float(object.x), float(object.y), float(object.br().x), float(object.br().y));
+  BBox truth = region;
+  for (cv::Point2f* p : {&truth.tl, &truth.tr, &truth.bl, &truth.br}) *p += cv::Point2f(shift * 2);
+
+  Detector detector;
+  detector.setWorkingSide(kFrame.width);
+  testing::internal::CaptureStdout();
+  detector.init(first, region, 5.0);
+  detector.preprocessFrame(moved);
+  BBox found = detector.detectObject();
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(found.isNull());
+  EXPECT_GT(found.overlapGeneral(truth), 0.85);
+  for (const std::vector<cv::KeyPoint>& keypoints : detector.frameKeypoints) {
+    ASSERT_FALSE(keypoints.empty());
+    for (const cv::KeyPoint& k : keypoints) {
+      EXPECT_LT(k.pt.x, float(kFrame.width));
+      EXPECT_LT(k.pt.y, float(kFrame.height));
+    }
+  }
+}
+
 TEST_F(DetectorOnTexture, FrameWithoutFeaturesGivesNullBoxAndKeepsTheBackground) {
   const int backgroundRows = detector.backgroundDescriptors[1].rows;
   std::string log;
@@ -117,6 +148,36 @@ TEST_F(DetectorOnTexture, UnusableFramesHaveNoFeatures) {
     EXPECT_TRUE(detectIn(frame, &log).isNull());
     EXPECT_NE(log.find("Num. of detected features in image: 0, 0, 0\n"), std::string::npos);
     for (const cv::Mat& descriptors : detector.frameDescriptors) EXPECT_TRUE(descriptors.empty());
+  }
+}
+
+// The detector takes FREAK's keypoints from ORB's description run, which must
+// therefore find what ORB's detection alone finds, in the same order: on a
+// small, a 640 x 480 and a 1280 x 720 texture and on a flat frame.
+TEST(Detector, OrbDescribesExactlyTheKeypointsItsDetectionFinds) {
+  // The detector's ORB settings.
+  const cv::Ptr<cv::ORB> orb = cv::ORB::create(2000, 1.2f, 6, 31, 1, 2, cv::ORB::HARRIS_SCORE, 31);
+  const cv::Mat frames[] = {blobTexture(kFrame, 3, cv::Scalar::all(0), cv::Scalar::all(255)),
+                            blobTexture({640, 480}, 4, cv::Scalar::all(0), cv::Scalar::all(255)),
+                            blobTexture({1280, 720}, 5, cv::Scalar::all(0), cv::Scalar::all(255)),
+                            cv::Mat(kFrame, CV_8UC3, cv::Scalar::all(90))};
+  for (const cv::Mat& frame : frames) {
+    SCOPED_TRACE(frame.size());
+    cv::Mat grey, descriptors;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    std::vector<cv::KeyPoint> detected, described;
+    orb->detect(grey, detected);
+    orb->detectAndCompute(grey, cv::noArray(), described, descriptors, false);
+    ASSERT_EQ(detected.size(), described.size());
+    EXPECT_EQ(descriptors.rows, int(described.size()));
+    for (size_t i = 0; i < detected.size(); ++i) {
+      EXPECT_EQ(detected[i].pt, described[i].pt) << "keypoint " << i;
+      EXPECT_EQ(detected[i].size, described[i].size) << "keypoint " << i;
+      EXPECT_EQ(detected[i].angle, described[i].angle) << "keypoint " << i;
+      EXPECT_EQ(detected[i].response, described[i].response) << "keypoint " << i;
+      EXPECT_EQ(detected[i].octave, described[i].octave) << "keypoint " << i;
+      EXPECT_EQ(detected[i].class_id, described[i].class_id) << "keypoint " << i;
+    }
   }
 }
 

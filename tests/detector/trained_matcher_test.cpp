@@ -76,6 +76,30 @@ TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame
   }
 }
 
+// The detector searches only some frame rows in the trees: a row's match must
+// not depend on which other rows are searched with it.
+TEST(TrainedMatcher, ARowMatchesAloneAsAmongAllRows) {
+  TrainedMatcher trees;
+  trees.train(kdTreeMatcher(), siftLikeRows(1500, 4), cv::RNG().state);
+  const cv::Mat query = siftLikeRows(400, 5);
+  std::vector<cv::DMatch> all, some;
+  trees.match(query, all);
+  ASSERT_EQ(all.size(), 400u);
+  cv::Mat subset;
+  std::vector<int> picked;
+  for (int i = 3; i < query.rows; i += 7) {
+    subset.push_back(query.row(i));
+    picked.push_back(i);
+  }
+  trees.match(subset, some);
+  ASSERT_EQ(some.size(), picked.size());
+  for (size_t k = 0; k < some.size(); ++k) {
+    EXPECT_EQ(some[k].queryIdx, int(k));
+    EXPECT_EQ(some[k].trainIdx, all[size_t(picked[k])].trainIdx) << "row " << picked[k];
+    EXPECT_EQ(some[k].distance, all[size_t(picked[k])].distance) << "row " << picked[k];
+  }
+}
+
 TEST(TrainedMatcher, RowsChangedInPlaceAreTrainedAgain) {
   const cv::BFMatcher prototype(cv::NORM_HAMMING, false);
   cv::Mat rows = (cv::Mat_<unsigned char>(2, 1) << 0x00, 0xF0);

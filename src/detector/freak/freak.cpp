@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "base/parallel_chunks.h"
 #include "detector/freak/retina_pattern.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr int scalesPerOctave = 16;
 // replaces; it never shrinks below one pixel.
 const double boxPerSigma = std::sqrt(3.0);
 constexpr double smallestHalfSide = 0.5;
+// Keypoints per parallel chunk of a description.
+constexpr int kChunkKeypoints = 128;
 
 // Integral of the pixel-constant image over [0, x) x [0, y), for real x, y:
 // the integral image is exactly bilinear within each pixel.
@@ -130,47 +133,66 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
   cv::Mat integral;
   cv::integral(grey, integral, CV_64F);
 
-  std::vector<double> means(scales_.front().fields.size());
-  size_t kept = 0;
-  for (size_t k = 0; k < keypoints.size(); ++k) {
-    cv::KeyPoint keypoint = keypoints[k];
-    const ScaledPattern& pattern = scales_[scaleIndex(keypoint.size)];
-    // Keypoints sit at pixel centres.
-    const double x = keypoint.pt.x + 0.5;
-    const double y = keypoint.pt.y + 0.5;
-    const double e = pattern.halfExtent;
-    const bool inside = x - e >= 0 && y - e >= 0 && x + e <= grey.cols && y + e <= grey.rows;
-    if (!inside) continue;
+  // Fixed chunks of keypoints are described in parallel, each row in the
+  // keypoint's own place; the kept ones are then closed up in order.
+  std::vector<uchar> kept(keypoints.size(), 0);
+  const int count = static_cast<int>(keypoints.size());
+  const int chunks = (count + kChunkKeypoints - 1) / kChunkKeypoints;
+  forEachChunk(chunks, [&](int c) {
+    std::vector<double> means(scales_.front().fields.size());
+    const int end = std::min(count, (c + 1) * kChunkKeypoints);
+    for (int k = c * kChunkKeypoints; k < end; ++k)
+      kept[size_t(k)] =
+          describe(integral, grey.size(), keypoints[size_t(k)], means, rows.ptr<uchar>(k));
+  });
+  int last = 0;
+  for (int k = 0; k < count; ++k) {
+    if (!kept[size_t(k)]) continue;
+    if (last != k) {
+      keypoints[size_t(last)] = keypoints[size_t(k)];
+      rows.row(k).copyTo(rows.row(last));
+    }
+    ++last;
+  }
+  keypoints.resize(size_t(last));
+  descriptors = rows.rowRange(0, last).clone();
+}
 
+bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keypoint,
+                     std::vector<double>& means, uchar* row) const {
+  const ScaledPattern& pattern = scales_[scaleIndex(keypoint.size)];
+  // Keypoints sit at pixel centres.
+  const double x = keypoint.pt.x + 0.5;
+  const double y = keypoint.pt.y + 0.5;
+  const double e = pattern.halfExtent;
+  const bool inside = x - e >= 0 && y - e >= 0 && x + e <= image.width && y + e <= image.height;
+  if (!inside) return false;
+
+  for (size_t f = 0; f < means.size(); ++f) {
+    const ScaledField& field = pattern.fields[f];
+    means[f] = boxMean(integral, x + field.dx, y + field.dy, field.halfSide);
+  }
+  if (orientationNormalized_) {
+    keypoint.angle = dominantAngle(means);
+    const double radians = keypoint.angle * std::acos(-1.0) / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
     for (size_t f = 0; f < means.size(); ++f) {
       const ScaledField& field = pattern.fields[f];
-      means[f] = boxMean(integral, x + field.dx, y + field.dy, field.halfSide);
+      means[f] = boxMean(integral, x + c * field.dx - s * field.dy, y + s * field.dx + c * field.dy,
+                         field.halfSide);
     }
-    if (orientationNormalized_) {
-      keypoint.angle = dominantAngle(means);
-      const double radians = keypoint.angle * std::acos(-1.0) / 180.0;
-      const double c = std::cos(radians);
-      const double s = std::sin(radians);
-      for (size_t f = 0; f < means.size(); ++f) {
-        const ScaledField& field = pattern.fields[f];
-        means[f] = boxMean(integral, x + c * field.dx - s * field.dy, y + s * field.dx + c * field.dy,
-                           field.halfSide);
-      }
-    }
-
-    // Bit b of byte k is pair 8k + b; without branches, as the comparisons
-    // are as good as random.
-    uchar* row = rows.ptr<uchar>(static_cast<int>(kept));
-    for (int byte = 0; byte < descriptorBytes; ++byte) {
-      unsigned bits = 0;
-      for (int b = 0; b < 8; ++b) {
-        const std::pair<int, int>& pair = pairs_[8 * byte + b];
-        bits |= static_cast<unsigned>(means[pair.first] > means[pair.second]) << b;
-      }
-      row[byte] = static_cast<uchar>(bits);
-    }
-    keypoints[kept++] = keypoint;
   }
-  keypoints.resize(kept);
-  descriptors = rows.rowRange(0, static_cast<int>(kept)).clone();
+
+  // Bit b of byte k is pair 8k + b; without branches, as the comparisons
+  // are as good as random.
+  for (int byte = 0; byte < descriptorBytes; ++byte) {
+    unsigned bits = 0;
+    for (int b = 0; b < 8; ++b) {
+      const std::pair<int, int>& pair = pairs_[8 * byte + b];
+      bits |= static_cast<unsigned>(means[pair.first] > means[pair.second]) << b;
+    }
+    row[byte] = static_cast<uchar>(bits);
+  }
+  return true;
 }

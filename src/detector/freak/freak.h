@@ -41,6 +41,11 @@ class Freak {
   };
 
   int scaleIndex(float keypointSize) const;
+  // Writes the keypoint's row, and its angle when orientation-normalised;
+  // false, with nothing written, when its pattern leaves the image. `means`
+  // is scratch space of one entry per field.
+  bool describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keypoint,
+                std::vector<double>& means, uchar* row) const;
   // Dominant gradient direction in degrees (image axes, y down) from the
   // means of the upright pattern.
   float dominantAngle(const std::vector<double>& means) const;

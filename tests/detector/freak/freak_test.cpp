@@ -150,6 +150,30 @@ TEST(Freak, KeypointsWhosePatternLeavesTheImageAreRemovedInOrder) {
   }
 }
 
+// Hundreds of keypoints, those near the border dropped among them: each kept
+// row is the one its keypoint gets when described alone, in the same order.
+TEST(Freak, ManyKeypointsGiveTheRowsOfEachDescribedAlone) {
+  const cv::Mat image = texture(160, 120, 3);
+  const std::vector<cv::KeyPoint> keypoints = grid(0, 0, 159, 119, 4, 22.0f);
+  std::vector<cv::KeyPoint> all = keypoints;
+  cv::Mat descriptors;
+  detectorFreak.compute(image, all, descriptors);
+  ASSERT_GT(all.size(), 300u);
+  ASSERT_LT(all.size(), keypoints.size());
+  size_t next = 0;
+  for (const cv::KeyPoint& keypoint : keypoints) {
+    std::vector<cv::KeyPoint> alone = {keypoint};
+    cv::Mat row;
+    detectorFreak.compute(image, alone, row);
+    if (alone.empty()) continue;
+    ASSERT_LT(next, all.size());
+    EXPECT_EQ(all[next].pt, keypoint.pt);
+    EXPECT_EQ(hamming(descriptors.row(int(next)), row), 0) << "row " << next;
+    ++next;
+  }
+  EXPECT_EQ(next, all.size());
+}
+
 TEST(Freak, NoImageOrNoKeypointsGiveNoRows) {
   std::vector<cv::KeyPoint> keypoints = {{cv::Point2f(5, 5), 22.0f}};
   cv::Mat descriptors;

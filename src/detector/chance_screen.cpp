@@ -1,0 +1,45 @@
+#include "detector/chance_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/parallel_chunks.h"
+#include "detector/detection_rules.h"
+
+namespace {
+
+constexpr int kChunkRows = 64;
+// Relative and absolute room around a distance: far more than the rounding of
+// a sum of 128 float squares and its square root, however it is ordered.
+constexpr double kRoom = 1e-4;
+
+// The test fails on an interval of distances around the mean, so a distance
+// range fails throughout when both its ends fail.
+bool mayPass(double distance, double mean, double deviation) {
+  const double low = distance * (1 - kRoom) - kRoom;
+  const double high = distance * (1 + kRoom) + kRoom;
+  return passesChanceTest(low, mean, deviation) || passesChanceTest(high, mean, deviation);
+}
+
+}  // namespace
+
+std::vector<unsigned char> mayPassChanceTest(const cv::Mat& frameRows, const cv::Mat& modelRows,
+                                             const std::vector<std::pair<double, double>>& stats) {
+  std::vector<unsigned char> may(size_t(std::max(frameRows.rows, 0)), 0);
+  const int models = std::min(modelRows.rows, int(stats.size()));
+  if (frameRows.rows < 1 || models < 1) return may;
+  const cv::Mat model = modelRows.rowRange(0, models);
+  forEachChunk((frameRows.rows + kChunkRows - 1) / kChunkRows, [&](int c) {
+    const int first = c * kChunkRows, end = std::min(frameRows.rows, first + kChunkRows);
+    cv::Mat squared;
+    cv::batchDistance(frameRows.rowRange(first, end), model, squared, CV_32F, cv::noArray(),
+                      cv::NORM_L2SQR);
+    for (int r = 0; r < squared.rows; ++r) {
+      const float* row = squared.ptr<float>(r);
+      for (int j = 0; j < models && !may[size_t(first + r)]; ++j)
+        may[size_t(first + r)] =
+            mayPass(std::sqrt(double(row[j])), stats[size_t(j)].first, stats[size_t(j)].second);
+    }
+  });
+  return may;
+}

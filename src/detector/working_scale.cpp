@@ -1,0 +1,52 @@
+#include "detector/working_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Pixel i covers [i - 0.5, i + 0.5): its centre maps onto the centre of the
+// pixel that covers it at the other resolution.
+cv::Point2f scaled(const cv::Point2f& p, double sx, double sy) {
+  return {float((p.x + 0.5) * sx - 0.5), float((p.y + 0.5) * sy - 0.5)};
+}
+
+BBox scaledBox(const BBox& box, double sx, double sy) {
+  BBox result;
+  result.tl = scaled(box.tl, sx, sy);
+  result.tr = scaled(box.tr, sx, sy);
+  result.bl = scaled(box.bl, sx, sy);
+  result.br = scaled(box.br, sx, sy);
+  return result;
+}
+
+}  // namespace
+
+WorkingScale::WorkingScale(cv::Size frame, int longerSide) {
+  const int longer = std::max(frame.width, frame.height);
+  if (longerSide <= 0 || longer <= longerSide) return;
+  const double factor = double(longerSide) / longer;
+  working_ = cv::Size(std::max(1, int(std::lround(frame.width * factor))),
+                      std::max(1, int(std::lround(frame.height * factor))));
+  sx_ = double(working_.width) / frame.width;
+  sy_ = double(working_.height) / frame.height;
+  scales_ = true;
+}
+
+cv::Mat WorkingScale::toWorking(const cv::Mat& frame) const {
+  if (!scales_ || frame.empty()) return frame;
+  cv::Mat small;
+  cv::resize(frame, small, working_, 0, 0, cv::INTER_AREA);
+  return small;
+}
+
+BBox WorkingScale::toWorking(const BBox& region) const {
+  return scales_ ? scaledBox(region, sx_, sy_) : region;
+}
+
+BBox WorkingScale::toFrame(const BBox& region) const {
+  if (!scales_ || region.isNull()) return region;
+  return scaledBox(region, 1 / sx_, 1 / sy_);
+}
