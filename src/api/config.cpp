@@ -36,7 +36,7 @@ Config Config::fromFile(const std::string& path, std::ostream* notes) {
 Config& Config::set(const std::string& key, double value) {
   if (!std::isfinite(value)) throw Error("setting " + key + " must be a finite number");
   bool known = false;
-  record_->properties.visitKeys([&](const char* name, auto& member) {
+  record_->properties.visitAllKeys([&](const char* name, auto& member) {
     if (key != name) return;
     known = true;
     if constexpr (std::is_same_v<std::decay_t<decltype(member)>, int>) {
@@ -56,7 +56,7 @@ double Config::get(const std::string& key) const {
   Properties properties = record_->properties;
   double value = 0;
   bool known = false;
-  properties.visitKeys([&](const char* name, auto& member) {
+  properties.visitAllKeys([&](const char* name, auto& member) {
     if (key != name) return;
     known = true;
     value = double(member);
@@ -67,7 +67,7 @@ double Config::get(const std::string& key) const {
 
 std::vector<std::string> Config::keys() {
   std::vector<std::string> names;
-  Properties().visitKeys([&](const char* name, auto&) { names.push_back(name); });
+  Properties().visitAllKeys([&](const char* name, auto&) { names.push_back(name); });
   return names;
 }
 

@@ -72,6 +72,13 @@ struct Properties {
     visit("detector_workingSide", detector_workingSide);
   }
 
+  // Every member, the optional ones last.
+  template <typename Visit>
+  void visitAllKeys(Visit&& visit) {
+    visitKeys(visit);
+    visitOptionalKeys(visit);
+  }
+
   template <typename T>
   static void read(T& value, cv::FileStorage& fs, const std::string& key,
                    std::ostream& notes = std::cout);

@@ -1,5 +1,6 @@
 #include <fusiontracker/tracker.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -136,8 +137,13 @@ TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {
 TEST(Config, SettingsInCodeFollowTheFileRules) {
   ftrack::Config config;
   EXPECT_EQ(config.get("fot_klt_winSize"), 9);
-  EXPECT_EQ(ftrack::Config::keys().size(), 17u);
-  EXPECT_EQ(ftrack::Config::keys().front(), "fot_klt_winSize");
+  const std::vector<std::string> keys = ftrack::Config::keys();
+  ASSERT_GT(keys.size(), 17u);
+  EXPECT_EQ(keys.front(), "fot_klt_winSize");
+  EXPECT_EQ(keys[16], "hmm_baumWelshNumIter");
+  // The optional settings follow the file's own keys, and are set as they are.
+  EXPECT_NE(std::find(keys.begin(), keys.end(), "detector_workingSide"), keys.end());
+  EXPECT_EQ(ftrack::Config().set("detector_workingSide", 640).get("detector_workingSide"), 640);
 
   ftrack::Config changed = config;
   changed.set("fot_klt_winSize", 2.6).set("fot_nhThr", 0.25);
