@@ -115,6 +115,10 @@ void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<doub
   }
   line << "],\"observations\":";
   list(line, observations);
+  line << ",\"likelihoods\":";
+  list(line, model.stateLikelihood);
+  line << ",\"posterior\":";
+  list(line, model.statePosterior);
   line << ",\"marginals\":";
   list(line, model.marginalProb);
   line << ",\"state\":";

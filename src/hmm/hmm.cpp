@@ -101,6 +101,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   int best = 0;
   double minPositive = std::numeric_limits<double>::max();
   double sum = 0.0;
+  stateLikelihood.assign(numStates, std::nan(""));
   for (int s = 0; s < numStates; ++s) {
     if (isExcluded(s, v)) {
       allowed.at<double>(s) = 0.0;
@@ -111,6 +112,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
     double value = 0.0;
     for (int j = 0; j < numStates; ++j) value += prev.at<double>(j) * transitionMatrix.at<double>(j, s);
     const double likelihood = fObs(s, observations, {});
+    stateLikelihood[s] = likelihood;
     logPattern(s);
     *commentary << " -> " << likelihood << std::endl;
     value *= likelihood;
@@ -135,6 +137,8 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   }
 
   const double divisor = sum == 0.0 ? 1.0 : sum;
+  statePosterior.resize(numStates);
+  for (int s = 0; s < numStates; ++s) statePosterior[s] = alpha.at<double>(s) / divisor;
   marginalProb.assign(numTrackers, 0.0);
   for (int k = 0; k < numTrackers; ++k)
     for (int s = 0; s < numStates; ++s)

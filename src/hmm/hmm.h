@@ -21,6 +21,11 @@ class HMMclass {
   std::vector<bool> trackersCorrect;
   std::vector<double> marginalProb;
   int currentState = 0;
+  // Of the last step's forward pass, per state: the observation likelihood
+  // (NaN for a state the agreement masks exclude) and the forward value
+  // divided by the sum over states, before a detection anchors the step.
+  std::vector<double> stateLikelihood;
+  std::vector<double> statePosterior;
   int numStates = 0;
   int numTrackers = 0;
   int numObservations = 0;

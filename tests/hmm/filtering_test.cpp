@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,8 +133,13 @@ TEST_P(AgreementMasks, ExcludeStatesWithCorrectTrackersThatDisagree) {
     EXPECT_EQ(hmm.allowedHistory[1].at<double>(s), c.allowed[s]) << s;
     if (!c.allowed[s]) {
       EXPECT_EQ(hmm.alphaHistory[1].at<double>(s), 0.0) << s;
+      EXPECT_TRUE(std::isnan(hmm.stateLikelihood[s])) << s;
+      EXPECT_EQ(hmm.statePosterior[s], 0.0) << s;
+    } else {
+      EXPECT_EQ(hmm.stateLikelihood[s], 1.0) << s;
     }
   }
+  EXPECT_NEAR(std::accumulate(hmm.statePosterior.begin(), hmm.statePosterior.end(), 0.0), 1.0, 1e-15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, AgreementMasks,
