@@ -125,7 +125,9 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
     sum += value;
   }
 
-  if (minPositive > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
+  // No positive value, or the largest one about to leave the range of doubles
+  // either way; the smallest ones may lag far behind it.
+  if (minPositive > hugeAlpha || maxAlpha > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
     *commentary << "NORMALIZATION : " << maxAlpha << ", " << minPositive << std::endl;
     if (std::isfinite(maxAlpha) && maxAlpha != 0.0) {
       sum = 0.0;
