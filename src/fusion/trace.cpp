@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -80,7 +82,14 @@ FusionTrace::FusionTrace() {
 FusionTrace::FusionTrace(const std::string& file) { open(file); }
 
 void FusionTrace::open(const std::string& file) {
-  out.open(file, std::ios::trunc);
+  // A process starts its trace afresh; a later core of the same process (a
+  // new session of a server) continues it after its own start record.
+  static std::mutex guard;
+  static std::set<std::string> begun;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    out.open(file, begun.insert(file).second ? std::ios::trunc : std::ios::app);
+  }
   if (!out) std::cerr << "Cannot write the trace " << file << "; the run goes on without it." << std::endl;
 }
 

@@ -23,7 +23,8 @@ struct FrameDecision {
 // A machine-readable record of the run, one JSON object per frame the core
 // sees, for tools that explain a run. It is written only when the environment
 // names a file in TRACKER_TRACE; nothing of it reaches standard output, and
-// it changes no result.
+// it changes no result. Every core starts with a start record; the first one
+// of a process empties the file.
 class FusionTrace {
  public:
   // Opens the file named by TRACKER_TRACE; without it the trace stays off.

@@ -95,6 +95,19 @@ TEST_F(TraceOfFrames, NamesWhereTheOutputCameFrom) {
   EXPECT_NE(records[0].find("\"detection_use\":\"skipped\""), std::string::npos);
 }
 
+TEST_F(TraceOfFrames, ALaterCoreOfTheSameProcessContinuesTheFile) {
+  folder.write("trace.jsonl", "left from an earlier run\n");
+  for (int session = 0; session < 2; ++session) {
+    FusionTrace trace(folder.file("trace.jsonl"));
+    trace.start(box(0, 0));
+    trace.unusable(box(0, 0));
+  }
+  const std::vector<std::string> records = lines(written());
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[2], records[0]);
+  EXPECT_EQ(records[3], records[1]);
+}
+
 TEST(Trace, AFileThatCannotBeWrittenLeavesTheTraceOffWithOneMessage) {
   ::testing::internal::CaptureStderr();
   FusionTrace trace("/nonexistent-folder/trace.jsonl");
