@@ -237,18 +237,23 @@ double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<
   return densityProduct(state, observations, slots, pairs) / normaliser(state, slots, pairs);
 }
 
+double HMMclass::evaluatedValue(double x, bool correct) const {
+  if (x > nearlyOne) return x - observationShift;
+  if (x < observationShift && !correct) return x + observationShift;
+  return x;
+}
+
+const std::pair<double, double>& HMMclass::slotPair(int state, int j,
+                                                    const std::vector<std::pair<double, double>>& pairs) const {
+  return isCorrect(state, j / obsPerTracker) ? pairs[j] : pairs[numObservations + j];
+}
+
 double HMMclass::densityProduct(int state, const std::vector<double>& observations, int slots,
                                 const std::vector<std::pair<double, double>>& pairs) {
   double product = 1.0;
   for (int j = 0; j < slots; ++j) {
-    const bool correct = isCorrect(state, j / obsPerTracker);
-    std::pair<double, double> ab = correct ? pairs[j] : pairs[numObservations + j];
-    double x = observations[j];
-    if (x > nearlyOne)
-      x -= observationShift;
-    else if (x < observationShift && !correct)
-      x += observationShift;
-    product *= betaDistribution(x, ab);
+    std::pair<double, double> ab = slotPair(state, j, pairs);
+    product *= betaDistribution(evaluatedValue(observations[j], isCorrect(state, j / obsPerTracker)), ab);
   }
   return product;
 }
@@ -256,7 +261,7 @@ double HMMclass::densityProduct(int state, const std::vector<double>& observatio
 double HMMclass::normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs) {
   double product = 1.0;
   for (int j = 0; j < slots; ++j) {
-    const std::pair<double, double>& ab = isCorrect(state, j / obsPerTracker) ? pairs[j] : pairs[numObservations + j];
+    const std::pair<double, double>& ab = slotPair(state, j, pairs);
     product *= beta(ab.first, ab.second);
   }
   return product;

@@ -72,6 +72,10 @@ class HMMclass {
   double densityProduct(int state, const std::vector<double>& observations, int slots,
                         const std::vector<std::pair<double, double>>& pairs);
   double normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs);
+  // Slot j's value as its density is evaluated, and the pair that evaluates it.
+  double evaluatedValue(double x, bool correct) const;
+  const std::pair<double, double>& slotPair(int state, int j,
+                                            const std::vector<std::pair<double, double>>& pairs) const;
   void normaliseTransitionRows();
   void recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, int best);
   void recordDetectionStep(const std::vector<int>& flags, std::vector<double>& observations);
