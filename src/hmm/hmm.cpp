@@ -43,13 +43,15 @@ double initialTransition(int from, int to, int allWrong) {
 
 }  // namespace
 
-void HMMclass::init(int trackers, int perTracker, Properties& /*properties*/) {
+void HMMclass::init(int trackers, int perTracker, Properties& properties) {
   numTrackers = std::clamp(trackers, 0, maxTrackers);
   numStates = 1 << numTrackers;
   obsPerTracker = std::clamp(perTracker, 0, maxObservationsPerTracker);
   numObservations = numTrackers * obsPerTracker;
   learningWindow = 300;
   baumWelchIterations = 3;
+  minTransition = properties.hmm_minTransition;
+  skipAllWrongAnchors = properties.hmm_skipAllWrongAnchors != 0;
 
   transitionMatrix = cv::Mat::zeros(numStates, numStates, CV_64F);
   for (int i = 0; i < numStates; ++i)

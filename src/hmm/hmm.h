@@ -33,6 +33,11 @@ class HMMclass {
   int frameCount = 0;
   int learningWindow = 300;
   int baumWelchIterations = 3;
+  // Re-estimated transition probabilities below this (but above 0) are raised
+  // to it; 0 keeps them as they come.
+  double minTransition = 0.0;
+  // A detection step that anchors the all-wrong state re-estimates nothing.
+  bool skipAllWrongAnchors = false;
   cv::Mat transitionMatrix;
   std::vector<std::pair<double, double>> betaParams;
   // Steps at which the state was anchored; step 0 is the start of the sequence.

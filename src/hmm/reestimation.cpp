@@ -48,7 +48,11 @@ void HMMclass::reestimateHMMParams() {
   const int last = anchorFrames.back();
   if (!alphaHistory.holds(start) || !alphaHistory.holds(last)) return;
 
-  if (last - start > minWindowSteps) {
+  // A detection that agrees with no tracker ends its window in the nearly
+  // absorbing all-wrong state; in a short window that one frame outweighs the
+  // transitions of all the frames before it.
+  const bool allWrongAnchor = allowedHistory[last].at<double>(numStates - 1) == 1.0;
+  if (last - start > minWindowSteps && !(skipAllWrongAnchors && allWrongAnchor)) {
     for (int round = 0; round < baumWelchIterations; ++round)
       if (!reestimationRound(firstAnchor, start, last)) break;
   }
@@ -198,7 +202,7 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
     for (int t = start + 1; t <= last - 1; ++t) visits += gamma[t - start - 1][i];
     for (int j = 0; j < numStates; ++j) {
       const double ratio = pairSum.at<double>(i, j) / visits;
-      if (std::isfinite(ratio) && ratio > 0.0) transitionMatrix.at<double>(i, j) = ratio;
+      if (std::isfinite(ratio) && ratio > 0.0) transitionMatrix.at<double>(i, j) = std::max(ratio, minTransition);
     }
   }
   normaliseTransitionRows();
