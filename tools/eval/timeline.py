@@ -177,9 +177,10 @@ def plot(timeline, title, path):
         xs = [f for f, v in zip(frames, values) if v is not None]
         axes.plot(xs, [v for v in values if v is not None], **style)
 
+    # The output under the trackers, which it often equals.
+    series(top, timeline.output, color="black", linewidth=2.2, label="output")
     for k, name in enumerate(TRACKERS):
         series(top, timeline.trackers[k], color=TRACKER_COLOURS[k], linewidth=1, label=name)
-    series(top, timeline.output, color="black", linewidth=1.8, label="output")
     for use, marker, colour, label in (("used", "o", SOURCE_COLOURS["detection"], "detection used"),
                                        ("skipped", "x", "#7f7f7f", "detection skipped")):
         picked = [(f, timeline.detection[f - 1]) for f in frames
