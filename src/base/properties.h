@@ -32,6 +32,12 @@ struct Properties {
   // The detector's features are computed on frames scaled down to this longer
   // side when they are larger; 0 keeps every frame at full resolution.
   int detector_workingSide = 0;
+  // The least probability that re-estimation leaves a possible transition;
+  // 0 takes every re-estimated probability as it comes.
+  double hmm_minTransition = 0.0;
+  // 1: a detection that agrees with no tracker still re-positions them all, but
+  // the model re-estimates nothing on it; 0 re-estimates on every detection.
+  int hmm_skipAllWrongAnchors = 0;
 
   Properties() = default;
   // Defaults first, then every key found at the top level of an OpenCV
@@ -70,6 +76,8 @@ struct Properties {
   template <typename Visit>
   void visitOptionalKeys(Visit&& visit) {
     visit("detector_workingSide", detector_workingSide);
+    visit("hmm_minTransition", hmm_minTransition);
+    visit("hmm_skipAllWrongAnchors", hmm_skipAllWrongAnchors);
   }
 
   // Every member, the optional ones last.

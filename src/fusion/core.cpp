@@ -74,6 +74,7 @@ Core::FramePlanes Core::planes(const cv::Mat& image) const {
 
 void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   lastResult = region;
+  trace.start(region);
   // A core that cannot start on its first frame keeps reporting the region:
   // with no frame size, no later frame is usable.
   if (!usableFrame(input, input.size())) return;
@@ -109,7 +110,10 @@ std::vector<double> Core::observations(FramePlanes& frame) {
 }
 
 BBox Core::track(cv::Mat& input) {
-  if (!usableFrame(input, frameSize)) return lastResult;
+  if (!usableFrame(input, frameSize)) {
+    trace.unusable(lastResult);
+    return lastResult;
+  }
   cv::Mat image = threeChannels(input);
 
   std::thread worker([this, &image] {
@@ -139,9 +143,10 @@ BBox Core::track(cv::Mat& input) {
   observing.stop();
 
   BBox result;
+  FrameDecision decision;
   detectionUsed = detectionUsable(regions, hmm.trackersCorrect, agreement);
   if (detectionUsed) {
-    result = detectionFrame(image, frame, detection, obs);
+    result = detectionFrame(image, frame, detection, obs, decision);
   } else {
     StageTimer timer(Stage::model);
     if (!detection.isNull()) *commentary << "SKIPPING DETECTION" << std::endl;
@@ -155,16 +160,20 @@ BBox Core::track(cv::Mat& input) {
     const double marginals[3] = {hmm.marginalProb[0], hmm.marginalProb[1], hmm.marginalProb[2]};
     logPerTracker(*commentary, marginals);
     result = fused.region;
+    decision = {detection.isNull() ? FrameDecision::Detection::none
+                                   : FrameDecision::Detection::skipped,
+                fused.used, fused.selected};
   }
   *commentary << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
   lastResult = usableOr(result, lastResult);
+  trace.frame(regions, obs, hmm, decision, result, lastResult);
   return lastResult;
 }
 
 BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
-                          std::vector<double>& obs) {
+                          std::vector<double>& obs, FrameDecision& decision) {
   StageTimer correcting(Stage::corrections);
   BBox aligned = detection;
   aligned.convertToAxisAlignBBox(true);
@@ -211,6 +220,7 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
 
   StageTimer timer(Stage::model);
   hmm.processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
+  decision = {FrameDecision::Detection::used, 4 * flags[0] + 2 * flags[1] + flags[2], -1};
   learnAppearance(frame, detection);
   logPerTracker(*commentary, flags);
   return detection;

@@ -10,6 +10,7 @@
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
 #include "fot/fot_tracker.h"
+#include "fusion/trace.h"
 #include "hmm/hmm.h"
 #include "kcf/kcf.h"
 #include "base/properties.h"
@@ -49,11 +50,12 @@ class Core {
   FramePlanes planes(const cv::Mat& image) const;
   std::vector<double> observations(FramePlanes& frame);
   BBox detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
-                      std::vector<double>& obs);
+                      std::vector<double>& obs, FrameDecision& decision);
   void learnAppearance(FramePlanes& frame, BBox& detection);
 
   // Returned again whenever a frame cannot be used or the fusion finds nothing.
   BBox lastResult;
   cv::Size frameSize;
   std::ostream* commentary;
+  FusionTrace trace;
 };

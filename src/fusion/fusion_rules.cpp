@@ -11,10 +11,11 @@ bool correctInPattern(int pattern, int k) { return (pattern >> (numTrackers - 1 
 // One tracker gives its own region, two their mean, three a quarter each to
 // the first two and a half to the last.
 template <typename Chosen>
-BBox blendChosen(const std::vector<BBox>& regions, Chosen chosen) {
+BBox blendChosen(const std::vector<BBox>& regions, Chosen chosen, int& used) {
   BBox result{};
   for (int k = 0; k < numTrackers; ++k) {
     if (!chosen(k)) continue;
+    used |= 1 << (numTrackers - 1 - k);
     BBox region = regions[k + 1];
     if (result.isNull())
       result = region;
@@ -71,11 +72,13 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
                               const std::vector<double>& marginalProb) {
   FusedRegion fused;
   if (pattern != 0) {
-    fused.region = blendChosen(regions, [&](int k) { return correctInPattern(pattern, k); });
+    fused.region =
+        blendChosen(regions, [&](int k) { return correctInPattern(pattern, k); }, fused.used);
     return fused;
   }
   if (agreement.flockFilter || agreement.flockColour || agreement.filterColour) {
-    fused.region = blendChosen(regions, [&](int k) { return agreement.agreesWithAnother(k); });
+    fused.region =
+        blendChosen(regions, [&](int k) { return agreement.agreesWithAnother(k); }, fused.used);
     return fused;
   }
   // Nobody is held correct and nobody agrees: the most probable tracker alone,
@@ -88,6 +91,7 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
     if (marginalProb[k] >= marginalProb[best]) best = k;
   fused.region = regions[best + 1];
   fused.selected = best + 1;
+  fused.used = 1 << (numTrackers - 1 - best);
   return fused;
 }
 

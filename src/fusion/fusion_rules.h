@@ -41,6 +41,8 @@ struct FusedRegion {
   // when no tracker is held correct and none agree; -1 otherwise. Null when no
   // marginal probability is defined.
   int selected = -1;
+  // The trackers whose regions make the output, as a correctness pattern.
+  int used = 0;
 };
 
 FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,

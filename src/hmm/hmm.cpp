@@ -43,13 +43,15 @@ double initialTransition(int from, int to, int allWrong) {
 
 }  // namespace
 
-void HMMclass::init(int trackers, int perTracker, Properties& /*properties*/) {
+void HMMclass::init(int trackers, int perTracker, Properties& properties) {
   numTrackers = std::clamp(trackers, 0, maxTrackers);
   numStates = 1 << numTrackers;
   obsPerTracker = std::clamp(perTracker, 0, maxObservationsPerTracker);
   numObservations = numTrackers * obsPerTracker;
   learningWindow = 300;
   baumWelchIterations = 3;
+  minTransition = properties.hmm_minTransition;
+  skipAllWrongAnchors = properties.hmm_skipAllWrongAnchors != 0;
 
   transitionMatrix = cv::Mat::zeros(numStates, numStates, CV_64F);
   for (int i = 0; i < numStates; ++i)
@@ -101,6 +103,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   int best = 0;
   double minPositive = std::numeric_limits<double>::max();
   double sum = 0.0;
+  stateLikelihood.assign(numStates, std::nan(""));
   for (int s = 0; s < numStates; ++s) {
     if (isExcluded(s, v)) {
       allowed.at<double>(s) = 0.0;
@@ -111,6 +114,7 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
     double value = 0.0;
     for (int j = 0; j < numStates; ++j) value += prev.at<double>(j) * transitionMatrix.at<double>(j, s);
     const double likelihood = fObs(s, observations, {});
+    stateLikelihood[s] = likelihood;
     logPattern(s);
     *commentary << " -> " << likelihood << std::endl;
     value *= likelihood;
@@ -123,7 +127,9 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
     sum += value;
   }
 
-  if (minPositive > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
+  // No positive value, or the largest one about to leave the range of doubles
+  // either way; the smallest ones may lag far behind it.
+  if (minPositive > hugeAlpha || maxAlpha > hugeAlpha || (maxAlpha > 0.0 && maxAlpha < tinyAlpha)) {
     *commentary << "NORMALIZATION : " << maxAlpha << ", " << minPositive << std::endl;
     if (std::isfinite(maxAlpha) && maxAlpha != 0.0) {
       sum = 0.0;
@@ -135,6 +141,8 @@ void HMMclass::processNextFrame(bool detection, std::vector<int> v, std::vector<
   }
 
   const double divisor = sum == 0.0 ? 1.0 : sum;
+  statePosterior.resize(numStates);
+  for (int s = 0; s < numStates; ++s) statePosterior[s] = alpha.at<double>(s) / divisor;
   marginalProb.assign(numTrackers, 0.0);
   for (int k = 0; k < numTrackers; ++k)
     for (int s = 0; s < numStates; ++s)
@@ -231,18 +239,23 @@ double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<
   return densityProduct(state, observations, slots, pairs) / normaliser(state, slots, pairs);
 }
 
+double HMMclass::evaluatedValue(double x, bool correct) const {
+  if (x > nearlyOne) return x - observationShift;
+  if (x < observationShift && !correct) return x + observationShift;
+  return x;
+}
+
+const std::pair<double, double>& HMMclass::slotPair(int state, int j,
+                                                    const std::vector<std::pair<double, double>>& pairs) const {
+  return isCorrect(state, j / obsPerTracker) ? pairs[j] : pairs[numObservations + j];
+}
+
 double HMMclass::densityProduct(int state, const std::vector<double>& observations, int slots,
                                 const std::vector<std::pair<double, double>>& pairs) {
   double product = 1.0;
   for (int j = 0; j < slots; ++j) {
-    const bool correct = isCorrect(state, j / obsPerTracker);
-    std::pair<double, double> ab = correct ? pairs[j] : pairs[numObservations + j];
-    double x = observations[j];
-    if (x > nearlyOne)
-      x -= observationShift;
-    else if (x < observationShift && !correct)
-      x += observationShift;
-    product *= betaDistribution(x, ab);
+    std::pair<double, double> ab = slotPair(state, j, pairs);
+    product *= betaDistribution(evaluatedValue(observations[j], isCorrect(state, j / obsPerTracker)), ab);
   }
   return product;
 }
@@ -250,7 +263,7 @@ double HMMclass::densityProduct(int state, const std::vector<double>& observatio
 double HMMclass::normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs) {
   double product = 1.0;
   for (int j = 0; j < slots; ++j) {
-    const std::pair<double, double>& ab = isCorrect(state, j / obsPerTracker) ? pairs[j] : pairs[numObservations + j];
+    const std::pair<double, double>& ab = slotPair(state, j, pairs);
     product *= beta(ab.first, ab.second);
   }
   return product;

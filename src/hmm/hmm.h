@@ -21,6 +21,11 @@ class HMMclass {
   std::vector<bool> trackersCorrect;
   std::vector<double> marginalProb;
   int currentState = 0;
+  // Of the last step's forward pass, per state: the observation likelihood
+  // (NaN for a state the agreement masks exclude) and the forward value
+  // divided by the sum over states, before a detection anchors the step.
+  std::vector<double> stateLikelihood;
+  std::vector<double> statePosterior;
   int numStates = 0;
   int numTrackers = 0;
   int numObservations = 0;
@@ -28,6 +33,11 @@ class HMMclass {
   int frameCount = 0;
   int learningWindow = 300;
   int baumWelchIterations = 3;
+  // Re-estimated transition probabilities below this (but above 0) are raised
+  // to it; 0 keeps them as they come.
+  double minTransition = 0.0;
+  // A detection step that anchors the all-wrong state re-estimates nothing.
+  bool skipAllWrongAnchors = false;
   cv::Mat transitionMatrix;
   std::vector<std::pair<double, double>> betaParams;
   // Steps at which the state was anchored; step 0 is the start of the sequence.
@@ -67,6 +77,10 @@ class HMMclass {
   double densityProduct(int state, const std::vector<double>& observations, int slots,
                         const std::vector<std::pair<double, double>>& pairs);
   double normaliser(int state, int slots, const std::vector<std::pair<double, double>>& pairs);
+  // Slot j's value as its density is evaluated, and the pair that evaluates it.
+  double evaluatedValue(double x, bool correct) const;
+  const std::pair<double, double>& slotPair(int state, int j,
+                                            const std::vector<std::pair<double, double>>& pairs) const;
   void normaliseTransitionRows();
   void recordTrackingStep(const cv::Mat& alpha, const cv::Mat& allowed, int best);
   void recordDetectionStep(const std::vector<int>& flags, std::vector<double>& observations);

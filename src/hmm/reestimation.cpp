@@ -1,14 +1,32 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "hmm/anchor_window.h"
 #include "hmm/beta_moments.h"
 #include "hmm/hmm.h"
 
 namespace {
+
 // Windows this short carry too little evidence to re-estimate from.
 constexpr int minWindowSteps = 9;
+
+// The logarithm of a beta density, finite where the density is too small for
+// a double; minus infinity for a zero density, and 0 log 0 = 0 as in 0^0 = 1.
+double logBetaDensity(double x, const std::pair<double, double>& ab, double logBeta) {
+  auto power = [](double c, double y) { return c == 0.0 ? 0.0 : c * std::log(y); };
+  return power(ab.first - 1.0, x) + power(ab.second - 1.0, 1.0 - x) - logBeta;
+}
+
+// Scales a step's values to sum one; values that are all zero stay so.
+void scaleToOne(cv::Mat& values) {
+  double sum = 0.0;
+  for (int s = 0; s < values.rows; ++s) sum += values.at<double>(s);
+  if (sum > 0.0)
+    for (int s = 0; s < values.rows; ++s) values.at<double>(s) /= sum;
+}
+
 }  // namespace
 
 double HMMclass::computeHMMLikelihood(int anchorIndex, int from, int to,
@@ -30,7 +48,11 @@ void HMMclass::reestimateHMMParams() {
   const int last = anchorFrames.back();
   if (!alphaHistory.holds(start) || !alphaHistory.holds(last)) return;
 
-  if (last - start > minWindowSteps) {
+  // A detection that agrees with no tracker ends its window in the nearly
+  // absorbing all-wrong state; in a short window that one frame outweighs the
+  // transitions of all the frames before it.
+  const bool allWrongAnchor = allowedHistory[last].at<double>(numStates - 1) == 1.0;
+  if (last - start > minWindowSteps && !(skipAllWrongAnchors && allWrongAnchor)) {
     for (int round = 0; round < baumWelchIterations; ++round)
       if (!reestimationRound(firstAnchor, start, last)) break;
   }
@@ -43,34 +65,53 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
   const int steps = last - start + 1;
   const double oldLikelihood = computeHMMLikelihood(firstAnchor, start, last, betaParams);
 
-  // Every likelihood the passes below use, under the parameters of this round;
-  // the normalisers depend on the state only, as long as no value is missing.
-  std::vector<double> fullNormaliser(numStates);
-  for (int s = 0; s < numStates; ++s) fullNormaliser[s] = normaliser(s, numObservations, betaParams);
+  // Every posterior below is a ratio within one step, so each step's forward
+  // values, backward values and likelihoods may carry a factor of their own:
+  // scaled to sum one, or relative to the step's likeliest state, they stay
+  // within the range of doubles over any window, where the products that they
+  // stand for would underflow.
   std::vector<double> likelihood(size_t(steps) * numStates);
   auto obsLikelihood = [&](int t, int s) -> double& { return likelihood[size_t(t - start) * numStates + s]; };
+  const int pairCount = 2 * numObservations;
+  std::vector<double> logBeta(pairCount);
+  for (int i = 0; i < pairCount; ++i)
+    logBeta[i] = std::lgamma(betaParams[i].first) + std::lgamma(betaParams[i].second) -
+                 std::lgamma(betaParams[i].first + betaParams[i].second);
+  // Per slot, the log density under the correct and under the wrong pair.
+  std::vector<double> slotLog(pairCount), logs(numStates);
   for (int t = start; t <= last; ++t) {
     const std::vector<double>& observations = observationHistory[t];
     const int slots = std::min(numObservations, int(observations.size()));
+    for (int j = 0; j < slots; ++j)
+      for (int wrong = 0; wrong < 2; ++wrong) {
+        const int pair = j + wrong * numObservations;
+        slotLog[pair] = logBetaDensity(evaluatedValue(observations[j], !wrong), betaParams[pair], logBeta[pair]);
+      }
+    double best = -std::numeric_limits<double>::infinity();
     for (int s = 0; s < numStates; ++s) {
-      const double norm = slots == numObservations ? fullNormaliser[s] : normaliser(s, slots, betaParams);
-      obsLikelihood(t, s) = densityProduct(s, observations, slots, betaParams) / norm;
+      logs[s] = 0.0;
+      for (int j = 0; j < slots; ++j) logs[s] += slotLog[isCorrect(s, j / obsPerTracker) ? j : j + numObservations];
+      best = std::max(best, logs[s]);
     }
+    for (int s = 0; s < numStates; ++s) obsLikelihood(t, s) = std::isinf(best) ? 0.0 : std::exp(logs[s] - best);
   }
   auto transition = [&](int i, int j) { return transitionMatrix.at<double>(i, j); };
 
+  std::vector<char> anchored(steps, 0);
+  for (int a = firstAnchor; a <= lastAnchor; ++a) anchored[anchorFrames[a] - start] = 1;
+  auto isAnchor = [&](int t) { return anchored[t - start] != 0; };
+  // An anchor's state is known: its forward and backward values are the
+  // indicator of the anchored state, its stored detection vector scaled to one.
+  auto forward = [&](int t) -> const cv::Mat& { return isAnchor(t) ? allowedHistory[t] : alphaHistory[t]; };
+  auto backward = [&](int t) -> const cv::Mat& { return isAnchor(t) ? allowedHistory[t] : detectionHistory[t]; };
+
   // Forward values, restarting from the all-correct state after every anchor.
-  int anchor = firstAnchor;
-  bool afterAnchor = false;
-  for (int t = start; t < last; ++t) {
+  for (int t = start + 1; t < last; ++t) {
+    if (isAnchor(t)) continue;
     cv::Mat& alpha = alphaHistory[t];
-    if (t == anchorFrames[anchor]) {
-      afterAnchor = true;
-      if (anchor < lastAnchor) ++anchor;
-    } else if (afterAnchor) {
+    if (isAnchor(t - 1)) {
       alpha.setTo(0.0);
       alpha.at<double>(0) = obsLikelihood(t, 0);
-      afterAnchor = false;
     } else {
       const cv::Mat& before = alphaHistory[t - 1];
       const cv::Mat& allowed = allowedHistory[t];
@@ -80,20 +121,20 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
         alpha.at<double>(s) = sum * obsLikelihood(t, s) * allowed.at<double>(s);
       }
     }
+    scaleToOne(alpha);
   }
 
-  // Backward values; an anchor keeps its detection vector.
-  anchor = lastAnchor;
+  // Backward values.
   for (int t = last - 1; t > start; --t) {
-    while (anchor > firstAnchor && anchorFrames[anchor] > t) --anchor;
-    if (anchorFrames[anchor] == t) continue;
-    cv::Mat& backward = detectionHistory[t];
-    const cv::Mat& after = detectionHistory[t + 1];
+    if (isAnchor(t)) continue;
+    cv::Mat& values = detectionHistory[t];
+    const cv::Mat& after = backward(t + 1);
     for (int i = 0; i < numStates; ++i) {
       double sum = 0.0;
       for (int j = 0; j < numStates; ++j) sum += transition(i, j) * obsLikelihood(t + 1, j) * after.at<double>(j);
-      backward.at<double>(i) = sum;
+      values.at<double>(i) = sum;
     }
+    scaleToOne(values);
   }
 
   // State posteriors of steps start + 1 ... last.
@@ -102,7 +143,7 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
     std::vector<double>& g = gamma[t - start - 1];
     double total = 0.0;
     for (int s = 0; s < numStates; ++s) {
-      g[s] = alphaHistory[t].at<double>(s) * detectionHistory[t].at<double>(s);
+      g[s] = forward(t).at<double>(s) * backward(t).at<double>(s);
       total += g[s];
     }
     for (double& value : g) value /= total;
@@ -137,12 +178,12 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
   cv::Mat pairSum = cv::Mat::zeros(numStates, numStates, CV_64F);
   cv::Mat pair(numStates, numStates, CV_64F);
   for (int t = start + 2; t <= last; ++t) {
-    const cv::Mat& before = alphaHistory[t - 1];
-    const cv::Mat& backward = detectionHistory[t];
+    const cv::Mat& before = forward(t - 1);
+    const cv::Mat& after = backward(t);
     double total = 0.0;
     for (int i = 0; i < numStates; ++i)
       for (int j = 0; j < numStates; ++j) {
-        const double value = before.at<double>(i) * transition(i, j) * obsLikelihood(t, j) * backward.at<double>(j);
+        const double value = before.at<double>(i) * transition(i, j) * obsLikelihood(t, j) * after.at<double>(j);
         pair.at<double>(i, j) = value;
         total += value;
       }
@@ -161,7 +202,7 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
     for (int t = start + 1; t <= last - 1; ++t) visits += gamma[t - start - 1][i];
     for (int j = 0; j < numStates; ++j) {
       const double ratio = pairSum.at<double>(i, j) / visits;
-      if (std::isfinite(ratio) && ratio > 0.0) transitionMatrix.at<double>(i, j) = ratio;
+      if (std::isfinite(ratio) && ratio > 0.0) transitionMatrix.at<double>(i, j) = std::max(ratio, minTransition);
     }
   }
   normaliseTransitionRows();

@@ -53,6 +53,18 @@ SyntheticSequence::SyntheticSequence(const SyntheticSpec& spec) : spec_(spec) {
   occluder_ = texture(rng, cv::Size(spec.objectWidth / 2, spec.objectHeight * 2), 6, 60, 120);
 }
 
+// How far out of its path the object is pushed towards the right border: 0 on
+// its path, 1 wholly out of view, in even steps while it slides.
+double SyntheticSequence::exitShare(int index) const {
+  if (spec_.leaveLength <= 0) return 0.0;
+  const int slide = SyntheticSpec::slideFrames;
+  const int out = spec_.leaveStart, back = spec_.leaveStart + spec_.leaveLength;
+  if (index >= out && index < back) return 1.0;
+  if (index < out && index >= out - slide) return double(index - (out - slide) + 1) / (slide + 1);
+  if (index >= back && index < back + slide) return double(back + slide - index) / (slide + 1);
+  return 0.0;
+}
+
 cv::Rect2f SyntheticSequence::objectAt(int index) const {
   const double t = spec_.frames > 1 ? double(index) / (spec_.frames - 1) : 0.0;
   const double pi = 3.14159265358979323846;
@@ -61,12 +73,16 @@ cv::Rect2f SyntheticSequence::objectAt(int index) const {
   const double w = spec_.objectWidth * scale, h = spec_.objectHeight * scale;
   const double cx = spec_.width * (0.5 + 0.25 * std::sin(2 * pi * t));
   const double cy = spec_.height * (0.5 + 0.18 * std::sin(4 * pi * t));
-  return cv::Rect2f(float(cx - w / 2), float(cy - h / 2), float(w), float(h));
+  const double left = cx - w / 2;
+  // Wholly out of view, the left edge is one pixel past the right border.
+  const double pushed = left + exitShare(index) * (spec_.width + 1 - left);
+  return cv::Rect2f(float(pushed), float(cy - h / 2), float(w), float(h));
 }
 
 SyntheticFrame SyntheticSequence::frame(int index) const {
   SyntheticFrame f;
   f.object = objectAt(index);
+  f.inView = exitShare(index) < 1.0;
   f.image = background_.clone();
   paste(f.image, object_, f.object);
   const int k = index - spec_.occlusionStart;
@@ -78,6 +94,7 @@ SyntheticFrame SyntheticSequence::frame(int index) const {
                    float(occluder_.rows));
     paste(f.image, occluder_, occ);
   }
+  if (index >= spec_.darkStart && index < spec_.darkStart + spec_.darkLength) f.image.setTo(0);
   return f;
 }
 
@@ -87,6 +104,8 @@ std::string groundTruthLine(const cv::Rect2f& b) {
       << b.y + b.height << "," << b.x << "," << b.y + b.height;
   return out.str();
 }
+
+const char* const noRegionLine = "nan,nan,nan,nan,nan,nan,nan,nan";
 
 bool SyntheticSequence::write(const std::string& folder) const {
   const std::string colorDir = folder + "/color";
@@ -109,7 +128,7 @@ bool SyntheticSequence::write(const std::string& folder) const {
       std::cerr << "Cannot write " << colorDir << name << std::endl;
       return false;
     }
-    gt << groundTruthLine(f.object) << "\n";
+    gt << (f.inView ? groundTruthLine(f.object) : noRegionLine) << "\n";
   }
   return bool(gt);
 }

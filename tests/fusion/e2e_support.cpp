@@ -1,5 +1,6 @@
 #include "e2e_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -29,24 +30,41 @@ std::string prepareSyntheticSequence(const ExchangeFolder& dir, int frames, int 
   spec.frames = frames;
   spec.occlusionStart = occlusionStart;
   spec.occlusionLength = occlusionLength;
+  return prepareSyntheticSequence(dir, spec);
+}
+
+std::string prepareSyntheticSequence(const ExchangeFolder& dir, const SyntheticSpec& spec) {
   const std::string sequence = dir.file("sequence");
   if (!SyntheticSequence(spec).write(sequence)) return "";
-  prepareSequence(dir, sequence, frames);
+  prepareSequence(dir, sequence, spec.frames);
   return sequence;
 }
 
-double meanOverlap(const std::string& groundTruth, const std::vector<std::string>& output) {
+std::vector<double> frameOverlaps(const std::string& groundTruth, const std::vector<std::string>& output) {
   std::ifstream truth(groundTruth);
+  std::vector<double> overlaps;
   std::string line;
-  double sum = 0;
-  size_t n = 0;
-  for (; n < output.size() && std::getline(truth, line); ++n) {
+  for (size_t n = 0; n < output.size() && std::getline(truth, line); ++n) {
     VOTPolygon a, b;  // a line that does not read stays the null region
-    readRegionLine(line, a);
+    if (!readRegionLine(line, a)) {
+      overlaps.push_back(std::nan(""));
+      continue;
+    }
     readRegionLine(output[n], b);
     BBox ga = votpolygon2bbox(a), gb = votpolygon2bbox(b);
-    double ov = ga.overlapGeneral(gb);
-    if (ov == ov) sum += ov;
+    const double ov = ga.overlapGeneral(gb);
+    overlaps.push_back(ov == ov ? ov : 0.0);  // an undefined overlap finds nothing
   }
+  return overlaps;
+}
+
+double meanOverlap(const std::string& groundTruth, const std::vector<std::string>& output) {
+  double sum = 0;
+  size_t n = 0;
+  for (double ov : frameOverlaps(groundTruth, output))
+    if (ov == ov) {
+      sum += ov;
+      ++n;
+    }
   return n ? sum / n : 0;
 }

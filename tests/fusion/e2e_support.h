@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange_folder.h"
+#include "synthetic/synthetic_sequence.h"
 
 // Writes region.txt (the first ground-truth region) and images.txt (the first
 // `frames` frames) for a sequence folder in the VOT layout.
@@ -15,6 +16,13 @@ void prepareSequence(const ExchangeFolder& dir, const std::string& sequence, int
 // an empty string when it could not be written.
 std::string prepareSyntheticSequence(const ExchangeFolder& dir, int frames, int occlusionStart,
                                      int occlusionLength);
+// The same for any synthetic sequence.
+std::string prepareSyntheticSequence(const ExchangeFolder& dir, const SyntheticSpec& spec);
 
-// Mean overlap of result lines with the sequence's ground truth, frame by frame.
+// Overlap of each result line with the sequence's ground truth; NaN where the
+// ground truth holds no region.
+std::vector<double> frameOverlaps(const std::string& groundTruth, const std::vector<std::string>& output);
+
+// Mean overlap of result lines with the sequence's ground truth, over the
+// frames whose region is known.
 double meanOverlap(const std::string& groundTruth, const std::vector<std::string>& output);

@@ -63,6 +63,7 @@ TEST(TrackingOutput, FusesTheTrackersHeldCorrect) {
     FusedRegion fused = fuseTrackingFrame(c.pattern, regions, agreement, marginals);
     EXPECT_FLOAT_EQ(fused.region.tl.x, c.left) << c.pattern;
     EXPECT_EQ(fused.selected, -1) << c.pattern;
+    EXPECT_EQ(fused.used, c.pattern);
   }
 }
 
@@ -73,6 +74,7 @@ TEST(TrackingOutput, AllWrongFallsBackToAgreeingTrackers) {
       fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {0.1, 0.1, 0.9});
   EXPECT_FLOAT_EQ(fused.region.tl.x, 1);
   EXPECT_EQ(fused.selected, -1);
+  EXPECT_EQ(fused.used, 0b110);
 }
 
 TEST(TrackingOutput, AllWrongAndNoAgreementSelectsTheMostProbableLaterOnTies) {
@@ -80,6 +82,7 @@ TEST(TrackingOutput, AllWrongAndNoAgreementSelectsTheMostProbableLaterOnTies) {
   const TrackerAgreement agreement = pairwiseAgreement(regions);
   FusedRegion fused = fuseTrackingFrame(0, regions, agreement, {0.2, 0.2, 0.1});
   EXPECT_EQ(fused.selected, 2);
+  EXPECT_EQ(fused.used, 0b010);
   EXPECT_EQ(fused.region.tl, far2.tl);
   EXPECT_EQ(fuseTrackingFrame(0, regions, agreement, {0.3, 0.2, 0.3}).selected, 3);
 }
@@ -95,6 +98,7 @@ TEST(TrackingOutput, NullOrUndefinedResultKeepsThePreviousAnswer) {
   const std::vector<BBox> regions = frame(none, far1, far2, far3);
   FusedRegion fused = fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {NAN, NAN, NAN});
   EXPECT_EQ(fused.selected, -1);
+  EXPECT_EQ(fused.used, 0);
   EXPECT_EQ(usableOr(fused.region, previous).tl, previous.tl);
   // An undefined marginal never wins a comparison.
   EXPECT_EQ(fuseTrackingFrame(0, regions, pairwiseAgreement(regions), {0.3, 0.5, NAN}).selected, 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,8 +133,13 @@ TEST_P(AgreementMasks, ExcludeStatesWithCorrectTrackersThatDisagree) {
     EXPECT_EQ(hmm.allowedHistory[1].at<double>(s), c.allowed[s]) << s;
     if (!c.allowed[s]) {
       EXPECT_EQ(hmm.alphaHistory[1].at<double>(s), 0.0) << s;
+      EXPECT_TRUE(std::isnan(hmm.stateLikelihood[s])) << s;
+      EXPECT_EQ(hmm.statePosterior[s], 0.0) << s;
+    } else {
+      EXPECT_EQ(hmm.stateLikelihood[s], 1.0) << s;
     }
   }
+  EXPECT_NEAR(std::accumulate(hmm.statePosterior.begin(), hmm.statePosterior.end(), 0.0), 1.0, 1e-15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, AgreementMasks,
@@ -260,6 +267,28 @@ TEST(Rescaling, TinyForwardValuesAreScaledToAMaximumOfOne) {
   EXPECT_DOUBLE_EQ(hmm.alphaHistory[1].at<double>(0), 1.0);
   EXPECT_DOUBLE_EQ(hmm.alphaHistory[1].at<double>(1), 0.001 / 0.98);
   EXPECT_DOUBLE_EQ(hmm.marginalProb[0], 1.0 / (1.0 + 0.001 / 0.98));
+}
+
+TEST(Rescaling, HugeForwardValuesAreScaledBeforeTheyOverflow) {
+  LogCapture log;
+  HMMclass hmm;
+  Properties properties;
+  hmm.init(1, 1, properties);
+  // The correct state gains about 149 a step, the wrong one stays 1e-150
+  // behind it: the largest value leaves the range of doubles long before the
+  // smallest one passes 1e200.
+  hmm.betaParams = {{149.0, 1.0}, {1.0, 2.0}};
+  hmm.transitionMatrix = (cv::Mat_<double>(2, 2) << 1.0 - 1e-150, 1e-150, 1e-3, 1.0 - 1e-3);
+  log.take();
+  int rescaled = 0;
+  for (int step = 0; step < 200; ++step) {
+    hmm.processNextFrame(false, {1}, {0.99999});
+    rescaled += log.take().find("NORMALIZATION : ") != std::string::npos;
+    ASSERT_TRUE(std::isfinite(hmm.alphaHistory.back().at<double>(0))) << step;
+    ASSERT_EQ(hmm.marginalProb, std::vector<double>{1.0}) << step;
+  }
+  EXPECT_GT(rescaled, 0);
+  EXPECT_LE(hmm.alphaHistory.back().at<double>(0), 1e200);
 }
 
 TEST(Rescaling, AllZeroForwardValuesAreLoggedAndLeftAlone) {

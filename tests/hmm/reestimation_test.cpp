@@ -175,6 +175,68 @@ TEST_F(ModelUnderScript, NoisyRunAcceptsPlausiblePairsAndMovesTheTransitions) {
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(cv::sum(hmm.transitionMatrix.row(i))[0], 1.0, 1e-12) << i;
 }
 
+TEST(TransitionFloor, RaisesEveryPossibleTransitionAndLeavesImpossibleOnesAtZero) {
+  LogCapture log;
+  Properties defaults, properties;
+  properties.hmm_minTransition = 1e-4;
+  HMMclass floored, free;
+  floored.init(3, 3, properties);
+  free.init(3, 3, defaults);
+  for (HMMclass* model : {&floored, &free}) {
+    ScriptedRun script({60, 60, 60, 60, 60});
+    for (int i = 0; i < 300; ++i) {
+      const ScriptedStep step = script.next();
+      model->processNextFrame(step.detection, step.v, step.observations);
+    }
+  }
+  double smallestFree = 1.0;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) {
+      const double p = floored.transitionMatrix.at<double>(i, j);
+      // A partly wrong state never becomes all correct at once, floor or not.
+      if (j == 0 && i != 0 && i != 7) {
+        EXPECT_EQ(p, 0.0) << i;
+        continue;
+      }
+      EXPECT_GE(p, 1e-4 / 2) << i << ", " << j;  // the rows are normalised after the floor
+      smallestFree = std::min(smallestFree, free.transitionMatrix.at<double>(i, j));
+    }
+    EXPECT_NEAR(cv::sum(floored.transitionMatrix.row(i))[0], 1.0, 1e-12) << i;
+  }
+  EXPECT_LT(smallestFree, 1e-4 / 2);
+}
+
+TEST(AllWrongAnchors, ReestimateNothingWhenSetToBeSkipped) {
+  LogCapture log;
+  for (const bool skip : {false, true}) {
+    Properties properties;
+    properties.hmm_skipAllWrongAnchors = skip;
+    HMMclass hmm;
+    hmm.init(3, 3, properties);
+    ScriptedRun script({});
+    for (int i = 0; i < 30; ++i) {
+      const ScriptedStep step = script.next();
+      hmm.processNextFrame(false, step.v, step.observations);
+    }
+    const cv::Mat before = hmm.transitionMatrix.clone();
+    log.take();
+    hmm.processNextFrame(true, {1, 0, 0}, script.next().observations);
+    EXPECT_NE(log.take().find("Likelihood : "), std::string::npos) << skip;
+    for (int i = 0; i < 30; ++i) {
+      const ScriptedStep step = script.next();
+      hmm.processNextFrame(false, step.v, step.observations);
+    }
+    const cv::Mat anchored = hmm.transitionMatrix.clone();
+    log.take();
+    hmm.processNextFrame(true, {0, 0, 0}, script.next().observations);
+    const std::string written = log.take();
+    EXPECT_EQ(written.find("Likelihood : ") == std::string::npos, skip) << skip;
+    EXPECT_NE(written.find("new beta 17 : "), std::string::npos) << skip;
+    EXPECT_EQ(cv::norm(hmm.transitionMatrix, anchored, cv::NORM_INF) == 0.0, skip) << skip;
+    EXPECT_GT(cv::norm(anchored, before, cv::NORM_INF), 0.0) << skip;
+  }
+}
+
 TEST_F(ModelUnderScript, MissingObservationValuesLeaveTheirSlotsUntouched) {
   ScriptedRun script({30});
   for (int i = 0; i < 30; ++i) {

@@ -1,6 +1,10 @@
 #include "synthetic/synthetic_sequence.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "exchange_folder.h"
 
 namespace {
 
@@ -47,6 +51,54 @@ TEST(SyntheticSequence, OccluderCoversPartOfTheObjectOnlyDuringTheOcclusion) {
     bool during = i >= spec.occlusionStart && i < spec.occlusionStart + spec.occlusionLength;
     EXPECT_EQ(diff > 0, during) << i;
   }
+}
+
+TEST(SyntheticSequence, LeavingObjectSlidesOutOfTheRightBorderAndBackOntoItsPath) {
+  SyntheticSpec spec = smallSpec(1);
+  spec.frames = 24;
+  spec.occlusionLength = 0;
+  spec.leaveStart = 8;
+  spec.leaveLength = 4;
+  SyntheticSpec stays = spec;
+  stays.leaveLength = 0;
+  SyntheticSequence leaving(spec), path(stays);
+  const int slide = SyntheticSpec::slideFrames;
+  for (int i = 0; i < spec.frames; ++i) {
+    const SyntheticFrame f = leaving.frame(i), onPath = path.frame(i);
+    const bool out = i >= 8 && i < 12, sliding = (i >= 8 - slide && i < 8) || (i >= 12 && i < 12 + slide);
+    EXPECT_EQ(f.inView, !out) << i;
+    EXPECT_EQ(f.object.y, onPath.object.y) << i;
+    if (out) {
+      EXPECT_GT(f.object.x, spec.width) << i;
+    } else if (sliding) {
+      EXPECT_GT(f.object.x, onPath.object.x) << i;
+    } else {
+      EXPECT_EQ(cv::norm(f.image, onPath.image, cv::NORM_INF), 0) << i;
+    }
+  }
+  // Out of view the frame shows no object, in view some of it, ever more while it comes back.
+  EXPECT_GT(cv::norm(leaving.frame(12).image, leaving.frame(10).image, cv::NORM_L1),
+            cv::norm(leaving.frame(11).image, leaving.frame(10).image, cv::NORM_L1));
+  EXPECT_LT(leaving.frame(12).object.x, spec.width);
+}
+
+TEST(SyntheticSequence, DarkFramesAreBlackAndTheGroundTruthMarksOnlyFramesOutOfView) {
+  SyntheticSpec spec = smallSpec(1);
+  spec.frames = 20;
+  spec.darkStart = 3;
+  spec.darkLength = 2;
+  spec.leaveStart = 12;
+  spec.leaveLength = 2;
+  SyntheticSequence seq(spec);
+  for (int i = 0; i < spec.frames; ++i)
+    EXPECT_EQ(cv::countNonZero(seq.frame(i).image.reshape(1)) == 0, i == 3 || i == 4) << i;
+  ExchangeFolder dir;
+  ASSERT_TRUE(seq.write(dir.path()));
+  std::ifstream truth(dir.file("groundtruth.txt"));
+  int line = 0;
+  for (std::string text; std::getline(truth, text); ++line)
+    EXPECT_EQ(text == noRegionLine, line == 12 || line == 13) << line << ": " << text;
+  EXPECT_EQ(line, spec.frames);
 }
 
 TEST(SyntheticSequence, GroundTruthLineListsCornersClockwiseFromTopLeft) {

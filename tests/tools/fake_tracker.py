@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """A stand-in tracker for the evaluator's tests, speaking the file exchange.
 
-  fake_tracker.py still     repeats the initial region on every frame
+  fake_tracker.py still     repeats the initial region on every frame, and keeps a
+                            trace of it where TRACKER_TRACE says
   fake_tracker.py crash     writes three lines, then dies by a signal
   fake_tracker.py hang      writes one line, then never ends
   fake_tracker.py short     writes half of the lines and exits normally
   fake_tracker.py garbage   writes lines that hold no region
 """
 
+import json
 import os
 import signal
 import sys
@@ -18,6 +20,8 @@ with open("region.txt") as f:
     region = f.readline().strip()
 with open("images.txt") as f:
     frames = [line for line in f if line.strip()]
+trace = open(os.environ["TRACKER_TRACE"], "w") if mode == "still" and "TRACKER_TRACE" in os.environ else None
+corners = [float(v) for v in region.split(",")]
 with open("output.txt", "w") as out:
     for k in range(len(frames)):
         if mode == "crash" and k == 3:
@@ -31,3 +35,9 @@ with open("output.txt", "w") as out:
             break
         out.write(("garbage" if mode == "garbage" and k > 0 else region) + "\n")
         out.flush()
+        if trace:
+            trace.write(json.dumps({"frame": k, "kind": "tracking" if k else "start", "output": corners,
+                                    "detection": None, "detection_use": "none",
+                                    "trackers": [corners] * 3, "state": [1, 0, 0],
+                                    "marginals": [1, 0, 0], "output_from": "state",
+                                    "output_trackers": [1, 0, 0]}) + "\n")

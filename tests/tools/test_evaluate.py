@@ -77,6 +77,13 @@ class Evaluation(unittest.TestCase):
                      "plots/speed_accuracy.png", "plots/overlap-jump.png"):
             self.assertTrue(os.path.exists(os.path.join(self.out, name)), name)
 
+    def test_a_tracker_that_keeps_a_trace_gets_a_timeline_of_the_whole_run(self):
+        with open(os.path.join(self.out, "results", "still", "jump.trace.jsonl")) as f:
+            self.assertEqual(len(f.read().splitlines()), 30)
+        self.assertTrue(os.path.exists(os.path.join(self.out, "plots", "timeline-jump-still.png")))
+        self.assertIn("jump, still: the fusion's decisions per frame; the output never leaves", self.report)
+        self.assertFalse(os.path.exists(os.path.join(self.out, "plots", "timeline-jump-short.png")))
+
     def test_measures_of_a_tracker_that_stays_where_it_started(self):
         run = self.run_of("still", "jump")
         self.assertAlmostEqual(run["without_reset"]["average_overlap"], 11 / 29)

@@ -16,6 +16,7 @@ import regions
 import runner
 
 PLAN_FILE = "plan.json"
+TRACE_EXTENSION = ".trace.jsonl"
 _TRACKER_NAME = re.compile(r"^[A-Za-z0-9_.+-]+$")
 
 
@@ -97,13 +98,13 @@ class _Job:
         return [None if g is None else regions.overlap(r, g, bounds)
                 for r, g in zip(run.regions, truth)]
 
-    def run_from(self, start, frames=None, folder=None, stop_early=None):
+    def run_from(self, start, frames=None, folder=None, stop_early=None, env=None):
         self.progress.step(self.label, f"frame {start + 1}")
         end = len(self.seq) if frames is None else start + frames
         run = runner.run_tracker(
             self.argv, os.path.join(self.scratch, folder or f"start-{start + 1:05d}"),
             self.seq.groundtruth_lines[start], self.seq.frames[start:end],
-            self.plan["time_limit"], stop_early)
+            self.plan["time_limit"], stop_early, env)
         problem = run.problem(end - start)
         if problem:
             what = "first frame alone" if folder else f"run from frame {start + 1}"
@@ -135,7 +136,12 @@ class _Job:
             return result
         first = measures.next_known(self.seq.known(), 0)
         alone = self.run_from(first, frames=1, folder="first-frame")
-        whole = self.run_from(first)
+        # A tracker that keeps a trace of its decisions writes it for the whole run.
+        trace = result_path(self.plan, self.job, TRACE_EXTENSION)
+        os.makedirs(os.path.dirname(trace), exist_ok=True)
+        if os.path.exists(trace):
+            os.remove(trace)
+        whole = self.run_from(first, env={"TRACKER_TRACE": trace})
         whole_overlaps = self.overlaps(whole, first)
         supervised = measures.supervised(self.seq.known(), self.restart, whole_overlaps)
         # Frame numbers as people read them, from 1 like the frame files.
@@ -191,5 +197,7 @@ def load_results(plan):
                       "problem": "no result: the job has not run or did not finish", "notes": []}
         trajectory = result_path(plan, job, ".txt")
         result["trajectory"] = trajectory if os.path.exists(trajectory) else None
+        trace = result_path(plan, job, TRACE_EXTENSION)
+        result["trace"] = trace if os.path.exists(trace) and os.path.getsize(trace) else None
         results.append(result)
     return results

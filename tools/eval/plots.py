@@ -1,9 +1,12 @@
 """The report's PNG plots."""
 
+import math
+
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (the backend must be chosen first)
+from matplotlib.ticker import FixedLocator, FuncFormatter, MaxNLocator, NullLocator  # noqa: E402
 
 import measures  # noqa: E402
 
@@ -53,6 +56,10 @@ def sequence_bars(names, sequences, accuracy, failures, colour, path):
     top.set_ylabel("accuracy")
     top.set_ylim(0, 1)
     top.set_title("Supervised pass per sequence")
+    # Counts start at 0 and step by whole failures, also when nobody fails.
+    most = max([failures[n].get(s) or 0 for n in names for s in sequences] + [0])
+    bottom.set_ylim(0, max(1, most) * 1.05)
+    bottom.yaxis.set_major_locator(MaxNLocator(integer=True))
     bottom.set_ylabel("failures")
     bottom.set_xticks(range(len(sequences)))
     bottom.set_xticklabels(sequences)
@@ -73,6 +80,12 @@ def speed_accuracy(points, colour, path):
         axes.scatter([fps], [accuracy], s=60, color=colour[name], zorder=3,
                      label=f"{name} ({failures} failures)")
     axes.set_xscale("log")
+    if points:
+        low, high = log_limits([fps for fps, _, _ in points.values()])
+        axes.set_xlim(low, high)
+        axes.xaxis.set_major_locator(FixedLocator(log_ticks(low, high)))
+        axes.xaxis.set_minor_locator(NullLocator())
+        axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
     axes.set_xlabel("frames per second, whole process (log scale)")
     axes.set_ylabel("accuracy, supervised pass")
     axes.set_ylim(0, 1)
@@ -81,6 +94,22 @@ def speed_accuracy(points, colour, path):
     if points:
         axes.legend(fontsize="small", loc="lower left", ncol=2)
     _save(figure, path)
+
+
+def log_limits(values):
+    """Limits of a log axis a little wider than the values, by a factor of 1.5."""
+    return min(values) / 1.5, max(values) * 1.5
+
+
+def log_ticks(low, high):
+    """Round values between the limits for a log axis: 1, 2 and 5 times the powers
+    of ten, or every digit when that gives fewer than three."""
+    for steps in ((1, 2, 5), tuple(range(1, 10))):
+        ticks = [m * 10.0 ** e for e in range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
+                 for m in steps if low <= m * 10.0 ** e <= high]
+        if len(ticks) >= 3:
+            return ticks
+    return ticks
 
 
 def overlap_over_time(sequence, series, colour, path):

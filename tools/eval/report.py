@@ -5,11 +5,13 @@ import csv
 import json
 import os
 
+import dataset
 import measures
 import page
 import pictures
 import plots
 import summary
+import timeline
 
 # Notes shown per run in the report; a tracker failing the same way on every
 # restart would otherwise fill the page.
@@ -52,6 +54,9 @@ class _Report:
         self.evaluated = [s for s in self.sequences
                           if any(self.runs.get((n, s), {}).get("status") == "done" for n in self.names)]
         self.picture_notes = []
+        # (tracker, sequence) -> the first frame where the output leaves the object
+        # while a tracker inside the fusion stays on it, with the decision that did it.
+        self.departures = {}
 
     def write_data(self):
         with open(os.path.join(self.out, "results.csv"), "w", newline="") as f:
@@ -90,6 +95,20 @@ class _Report:
             series = {n: (self.runs[(n, s)]["overlaps"], self.runs[(n, s)]["supervised"]["failures"])
                       for n in self.names if self.runs.get((n, s), {}).get("status") == "done"}
             plots.overlap_over_time(s, series, self.colour, os.path.join(folder, f"overlap-{s}.png"))
+        for (n, s), run in self.runs.items():
+            if run.get("status") == "done" and run.get("trace"):
+                self._timeline(n, s, run, folder)
+
+    def _timeline(self, name, sequence, run, folder):
+        seq = dataset.load_sequence(run["folder"])
+        line = timeline.Timeline(timeline.read_trace(run["trace"]), seq.groundtruth, seq.size,
+                                 run["supervised"]["starts"][0] - 1)
+        timeline.plot(line, f"{sequence}, {name}", os.path.join(folder, _timeline_file(name, sequence)))
+        frame = line.first_departure()
+        self.departures[(name, sequence)] = (
+            "the output never leaves the object while a tracker inside stays on it" if frame is None
+            else f"frame {frame + 1} is the first where the output leaves the object while a "
+                 f"tracker inside stays on it; {timeline.explain(line, frame)}")
 
     def write_pictures(self, visualiser, every):
         if visualiser is False:
@@ -149,6 +168,10 @@ class _Report:
                 rows.append([n] + ["–"] * len(COLUMNS))
         p.table(["tracker"] + COLUMNS, rows)
         p.image(f"plots/overlap-{s}.png", f"{s}: overlap per frame")
+        for n in self.names:
+            if (n, s) in self.departures:
+                p.image(f"plots/{_timeline_file(n, s)}",
+                        f"{s}, {n}: the fusion's decisions per frame; {self.departures[(n, s)]}")
         sheet = os.path.join("pictures", f"{s}-sheet.png")
         if os.path.exists(os.path.join(self.out, sheet)):
             p.links([("video", f"pictures/{s}.mp4"), ("contact sheet", sheet)])
@@ -167,6 +190,10 @@ class _Report:
                                                     "in results.json"]
                 items += [f"{r['tracker']} on {r['sequence']}: {text}" for text in texts]
         return [f"{s}: not evaluated, {why}" for s, why in skipped.items()] + items + self.picture_notes
+
+
+def _timeline_file(name, sequence):
+    return f"timeline-{sequence}-{name}.png"
 
 
 def _problems(result):
@@ -192,6 +219,11 @@ _EXPLANATION = [
     "share is the wall time of a run on the first frame alone (start-up, loading, "
     "initialisation) over that of the whole run. Runs in parallel share the machine.",
     "Over all sequences every counted frame weighs the same; failures are summed.",
+    "Timelines, for a tracker that writes a trace of its decisions (TRACKER_TRACE): the overlap "
+    "of each tracker inside the fusion, of the detection and of the output; the model's marginal "
+    "probabilities; which trackers the most probable state holds correct and which made the "
+    f"output. The output is off the object below an overlap of {timeline.OFF_OBJECT}, a tracker "
+    f"on it above {timeline.ON_OBJECT}.",
 ]
 
 

@@ -64,12 +64,16 @@ def _stop(process):
     process.wait()
 
 
-def run_tracker(argv, scratch, region_line, frame_paths, time_limit, stop_early=None):
+def run_tracker(argv, scratch, region_line, frame_paths, time_limit, stop_early=None, env=None):
     """Runs `argv` in `scratch` on the frames from the region given as the first line.
 
     `stop_early(regions)` may end the run as soon as it returns true for the
     complete lines written so far (the remaining lines are then not needed).
+    `env` adds variables to the tracker's environment; a trace is written only
+    where `env` asks for one, never where the caller's environment happens to.
     """
+    environment = {k: v for k, v in os.environ.items() if k != "TRACKER_TRACE"}
+    environment.update(env or {})
     os.makedirs(scratch, exist_ok=True)
     with open(os.path.join(scratch, "region.txt"), "w") as f:
         f.write(region_line.strip() + "\n")
@@ -84,7 +88,7 @@ def run_tracker(argv, scratch, region_line, frame_paths, time_limit, stop_early=
         try:
             process = subprocess.Popen(argv, cwd=scratch, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=stderr,
-                                       start_new_session=True)
+                                       start_new_session=True, env=environment)
         except OSError as error:
             run.status, run.detail = "not started", f"could not start {argv[0]}: {error.strerror}"
             process = None

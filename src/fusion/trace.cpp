@@ -1,0 +1,159 @@
+#include "fusion/trace.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr int numTrackers = 3;
+
+// Seven significant digits keep 1e-306 and 0.9999999 apart; JSON has no NaN.
+void number(std::ostream& out, double value) {
+  if (!std::isfinite(value)) {
+    out << "null";
+    return;
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.7g", value);
+  out << text;
+}
+
+template <typename Values>
+void list(std::ostream& out, const Values& values) {
+  out << '[';
+  bool first = true;
+  for (double value : values) {
+    if (!first) out << ',';
+    number(out, value);
+    first = false;
+  }
+  out << ']';
+}
+
+// Corners in the order of output.txt: tl, tr, br, bl; a null region is null.
+void region(std::ostream& out, const BBox& box) {
+  if (box.isNull()) {
+    out << "null";
+    return;
+  }
+  list(out, std::vector<double>{box.tl.x, box.tl.y, box.tr.x, box.tr.y, box.br.x, box.br.y,
+                                box.bl.x, box.bl.y});
+}
+
+void trackerFlags(std::ostream& out, int pattern) {
+  out << '[';
+  for (int k = 0; k < numTrackers; ++k)
+    out << (k ? "," : "") << ((pattern >> (numTrackers - 1 - k)) & 1);
+  out << ']';
+}
+
+bool sameCorners(const BBox& a, const BBox& b) {
+  return a.tl == b.tl && a.tr == b.tr && a.bl == b.bl && a.br == b.br;
+}
+
+const char* detectionUse(FrameDecision::Detection use) {
+  switch (use) {
+    case FrameDecision::Detection::used: return "used";
+    case FrameDecision::Detection::skipped: return "skipped";
+    default: return "none";
+  }
+}
+
+// Where a tracking frame's output came from: the trackers of the most probable
+// state, those that agree when none is held correct, the most probable one,
+// or the previous answer when the fusion gave no usable region.
+const char* trackingSource(const HMMclass& model, const FrameDecision& decision, bool fusedKept) {
+  if (!fusedKept) return "previous";
+  if (decision.selected >= 0) return "marginal";
+  return (model.currentState & 7) != 0 ? "state" : "agreement";
+}
+
+}  // namespace
+
+FusionTrace::FusionTrace() {
+  if (const char* file = std::getenv("TRACKER_TRACE"); file && *file) open(file);
+}
+
+FusionTrace::FusionTrace(const std::string& file) { open(file); }
+
+void FusionTrace::open(const std::string& file) {
+  // A process starts its trace afresh; a later core of the same process (a
+  // new session of a server) continues it after its own start record.
+  static std::mutex guard;
+  static std::set<std::string> begun;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    out.open(file, begun.insert(file).second ? std::ios::trunc : std::ios::app);
+  }
+  if (!out) std::cerr << "Cannot write the trace " << file << "; the run goes on without it." << std::endl;
+}
+
+void FusionTrace::start(const BBox& initial) {
+  if (!on()) return;
+  frames = 0;
+  out << "{\"frame\":0,\"kind\":\"start\",\"output\":";
+  region(out, initial);
+  out << "}\n" << std::flush;
+}
+
+void FusionTrace::unusable(const BBox& output) {
+  if (!on()) return;
+  out << "{\"frame\":" << ++frames << ",\"kind\":\"unusable\",\"output\":";
+  region(out, output);
+  out << "}\n" << std::flush;
+}
+
+void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
+                        const HMMclass& model, const FrameDecision& decision, const BBox& fused,
+                        const BBox& output) {
+  if (!on()) return;
+  const bool detectionFrame = decision.detection == FrameDecision::Detection::used;
+  std::ostringstream line;
+  line << "{\"frame\":" << ++frames << ",\"kind\":\"" << (detectionFrame ? "detection" : "tracking")
+       << "\",\"detection\":";
+  region(line, regions[0]);
+  line << ",\"detection_use\":\"" << detectionUse(decision.detection) << "\",\"trackers\":[";
+  for (int k = 1; k <= numTrackers; ++k) {
+    if (k > 1) line << ',';
+    region(line, regions[k]);
+  }
+  line << "],\"observations\":";
+  list(line, observations);
+  line << ",\"likelihoods\":";
+  list(line, model.stateLikelihood);
+  line << ",\"posterior\":";
+  list(line, model.statePosterior);
+  line << ",\"marginals\":";
+  list(line, model.marginalProb);
+  line << ",\"state\":";
+  trackerFlags(line, model.currentState);
+  if (detectionFrame) {
+    line << ",\"verified\":";
+    trackerFlags(line, decision.trackers);
+    line << ",\"output_from\":\"detection\",\"transitions\":[";
+    for (int i = 0; i < model.transitionMatrix.rows; ++i) {
+      if (i) line << ',';
+      const double* row = model.transitionMatrix.ptr<double>(i);
+      list(line, std::vector<double>(row, row + model.transitionMatrix.cols));
+    }
+    line << "],\"beta\":[";
+    for (size_t i = 0; i < model.betaParams.size(); ++i) {
+      if (i) line << ',';
+      list(line, std::vector<double>{model.betaParams[i].first, model.betaParams[i].second});
+    }
+    line << ']';
+  } else {
+    line << ",\"output_from\":\"" << trackingSource(model, decision, sameCorners(fused, output))
+         << "\",\"output_trackers\":";
+    trackerFlags(line, decision.trackers);
+  }
+  line << ",\"output\":";
+  region(line, output);
+  line << "}\n";
+  out << line.str() << std::flush;
+}

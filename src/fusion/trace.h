@@ -1,0 +1,47 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/bbox.h"
+#include "hmm/hmm.h"
+
+// What the fusion made of one frame, beyond the regions themselves.
+struct FrameDecision {
+  enum class Detection { none, used, skipped };
+  Detection detection = Detection::none;
+  // Correctness pattern (bit 2 the flock, bit 1 the filter, bit 0 the colour
+  // tracker): on a detection frame the trackers that agreed with the detection,
+  // on a tracking frame those whose regions make the output.
+  int trackers = 0;
+  // Position in the core's regions of the tracker picked by its marginal
+  // probability, -1 when none was.
+  int selected = -1;
+};
+
+// A machine-readable record of the run, one JSON object per frame the core
+// sees, for tools that explain a run. It is written only when the environment
+// names a file in TRACKER_TRACE; nothing of it reaches standard output, and
+// it changes no result. Every core starts with a start record; the first one
+// of a process empties the file.
+class FusionTrace {
+ public:
+  // Opens the file named by TRACKER_TRACE; without it the trace stays off.
+  FusionTrace();
+  explicit FusionTrace(const std::string& file);
+
+  bool on() const { return out.is_open(); }
+  void start(const BBox& region);
+  void unusable(const BBox& output);
+  // `regions`: detection, flock, filter and colour tracker as the core keeps them.
+  void frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
+             const HMMclass& model, const FrameDecision& decision, const BBox& fused,
+             const BBox& output);
+
+ private:
+  void open(const std::string& file);
+
+  std::ofstream out;
+  int frames = 0;
+};
