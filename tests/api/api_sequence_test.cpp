@@ -15,26 +15,13 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "synthetic/synthetic_sequence.h"
+#include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kReferenceDir = TRACKER_REFERENCE_DIR;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> all;
-  for (std::string line; std::getline(in, line);) all.push_back(line);
-  return all;
-}
 
 // The first ground-truth line, read as the exchange reads region.txt.
 ftrack::Region firstRegion(const std::string& sequence) {
@@ -81,7 +68,7 @@ SequenceRun track(const std::string& sequence, int frames) {
 }
 
 void expectExchangeRun(const SequenceRun& run, const std::string& reference) {
-  const std::vector<std::string> output = lines(readFile(reference + "/output.txt"));
+  const std::vector<std::string> output = splitLines(readFile(reference + "/output.txt"));
   ASSERT_GT(output.size(), run.results.size());
   for (size_t k = 0; k < run.results.size(); ++k)
     EXPECT_EQ(resultLine(run.results[k].region), output[k + 1]) << "frame " << k + 2;

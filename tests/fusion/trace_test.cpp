@@ -7,18 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
+#include "text_files.h"
 
 namespace {
 
 BBox box(float x, float y, float w = 20, float h = 10) {
   return BBox{{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
 }
 
 class TraceOfFrames : public ::testing::Test {
@@ -47,7 +41,7 @@ TEST_F(TraceOfFrames, OneObjectPerFrameWithNullsForWhatIsNotThere) {
     const FrameDecision decision{FrameDecision::Detection::none, 0b110, -1};
     trace.frame(regions, observations, model, decision, box(0.5f, 0), box(0.5f, 0));
   }
-  const std::vector<std::string> records = lines(written());
+  const std::vector<std::string> records = splitLines(written());
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], "{\"frame\":0,\"kind\":\"start\",\"output\":[0,0,20,0,20,10,0,10]}");
   EXPECT_EQ(records[1], "{\"frame\":1,\"kind\":\"unusable\",\"output\":[0,0,20,0,20,10,0,10]}");
@@ -84,7 +78,7 @@ TEST_F(TraceOfFrames, NamesWhereTheOutputCameFrom) {
                   box(1, 1));
     }
   }
-  const std::vector<std::string> records = lines(written());
+  const std::vector<std::string> records = splitLines(written());
   ASSERT_EQ(records.size(), std::size(cases));
   for (size_t k = 0; k < records.size(); ++k)
     EXPECT_NE(records[k].find(cases[k].expected), std::string::npos) << records[k];
@@ -102,7 +96,7 @@ TEST_F(TraceOfFrames, ALaterCoreOfTheSameProcessContinuesTheFile) {
     trace.start(box(0, 0));
     trace.unusable(box(0, 0));
   }
-  const std::vector<std::string> records = lines(written());
+  const std::vector<std::string> records = splitLines(written());
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], records[0]);
   EXPECT_EQ(records[3], records[1]);
@@ -113,7 +107,7 @@ TEST(Trace, AFileThatCannotBeWrittenLeavesTheTraceOffWithOneMessage) {
   FusionTrace trace("/nonexistent-folder/trace.jsonl");
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(trace.on());
-  EXPECT_EQ(lines(err).size(), 1u) << err;
+  EXPECT_EQ(splitLines(err).size(), 1u) << err;
   trace.start(box(0, 0));  // does nothing
 }
 

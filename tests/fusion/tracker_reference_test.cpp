@@ -12,19 +12,13 @@
 
 #include "e2e_support.h"
 #include "synthetic/synthetic_sequence.h"
+#include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kReferenceDir = TRACKER_REFERENCE_DIR;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int lineCount(const std::string& path) {
   std::ifstream in(path);

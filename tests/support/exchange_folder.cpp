@@ -1,9 +1,10 @@
 #include "exchange_folder.h"
 
+#include "text_files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -25,12 +26,7 @@ void ExchangeFolder::write(const std::string& name, const std::string& text) con
   std::ofstream(file(name), std::ios::binary) << text;
 }
 
-std::string ExchangeFolder::read(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ExchangeFolder::read(const std::string& name) const { return readFile(file(name)); }
 
 std::string ExchangeFolder::image(const std::string& name, const cv::Mat& pixels) const {
   cv::imwrite(file(name), pixels);
@@ -38,10 +34,7 @@ std::string ExchangeFolder::image(const std::string& name, const cv::Mat& pixels
 }
 
 std::vector<std::string> ExchangeFolder::outputLines() const {
-  std::vector<std::string> lines;
-  std::istringstream in(read("output.txt"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return splitLines(read("output.txt"));
 }
 
 std::string runIn(const ExchangeFolder& folder, const std::string& command) {

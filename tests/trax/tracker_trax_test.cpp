@@ -16,6 +16,7 @@
 #include "synthetic/synthetic_sequence.h"
 #include "trax/channel.h"
 #include "trax_client.h"
+#include "text_files.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ using trax::Message;
 using Transport = TraxClient::Transport;
 
 const std::string tracker = TRACKER_BINARY;
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 // A short synthetic sequence and the exchange's results on two stretches of
 // it, the second starting again from the ground truth of a later frame.
@@ -56,7 +50,7 @@ class TraxFrames : public ::testing::Test {
     // A rectangle first, then a polygon from the ground truth. A frame that
     // cannot be read is in both the exchange's list and the session.
     frames[3] = dir->file("missing.jpg");
-    truth = lines(dir->read("sequence/groundtruth.txt"));
+    truth = splitLines(dir->read("sequence/groundtruth.txt"));
     first = exchange("60,45,40,30", 0, 7);
     second = exchange(truth[5], 5, 12);
   }
@@ -164,7 +158,7 @@ void expectCleanFailure(const std::string& name, const std::vector<std::string>&
   std::optional<Message> last;
   for (std::optional<Message> m; (m = client.receive());) last = m;
   EXPECT_EQ(client.finish(), 1);
-  const std::vector<std::string> err = lines(run.read("stderr.txt"));
+  const std::vector<std::string> err = splitLines(run.read("stderr.txt"));
   ASSERT_EQ(err.size(), 1u) << run.read("stderr.txt");
   EXPECT_EQ(err[0].rfind("TraX session failed: ", 0), 0u) << err[0];
   EXPECT_NE(err[0].find(reason), std::string::npos) << err[0];
@@ -239,7 +233,7 @@ TEST(TraxSetup, ChannelsThatCannotBeUsedAreOneLineAndExitOne) {
                        tracker + " --quiet < /dev/null");
     EXPECT_NE(err.find(reason), std::string::npos) << environment << ": " << err;
     EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << environment << ": " << err;
-    EXPECT_EQ(lines(err).size(), 3u) << environment << ": " << err;  // the line, "", the status
+    EXPECT_EQ(splitLines(err).size(), 3u) << environment << ": " << err;  // the line, "", the status
   }
 }
 

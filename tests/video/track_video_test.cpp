@@ -10,18 +10,12 @@
 #include "drawing/video_writer.h"
 #include "exchange_folder.h"
 #include "synthetic/synthetic_sequence.h"
+#include "text_files.h"
 
 namespace {
 
 const std::string trackVideo = TRACK_VIDEO_BINARY;
 const std::string tracker = TRACKER_BINARY;
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 // Writes `frames` as an H.264 video; false when no encoder opens.
 bool writeVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
@@ -88,7 +82,7 @@ void expectExchangeRegions(const std::vector<cv::Mat>& frames, const std::string
                                    " --output regions.txt --annotated annotated.mp4");
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   EXPECT_EQ(dir.read("stdout.txt"), "");
-  EXPECT_EQ(lines(dir.read("regions.txt")), exchange(box, decoded));
+  EXPECT_EQ(splitLines(dir.read("regions.txt")), exchange(box, decoded));
   EXPECT_EQ(frameCount(dir.file("annotated.mp4")), int(frames.size()));
 
   // From a later frame, to standard output.
@@ -96,7 +90,7 @@ void expectExchangeRegions(const std::vector<cv::Mat>& frames, const std::string
                        " --frames " + std::to_string(count));
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   const std::vector<std::string> later(decoded.begin() + start - 1, decoded.begin() + start - 1 + count);
-  EXPECT_EQ(lines(dir.read("stdout.txt")), exchange(startBox, later));
+  EXPECT_EQ(splitLines(dir.read("stdout.txt")), exchange(startBox, later));
 }
 
 TEST(TrackVideo, SyntheticVideoGivesTheExchangesRegions) {
@@ -133,7 +127,7 @@ TEST(TrackVideo, FolderWithABrokenImageKeepsThePreviousRegionAndCsvNumbersFrames
   for (const std::string input : {"frames", "'frames/*.png'"}) {
     const std::string err = runIn(dir, trackVideo + " " + input + " --box 60,45,40,30 --format csv");
     EXPECT_NE(err.find("Frame 3 is empty or unreadable"), std::string::npos) << err;
-    const std::vector<std::string> csv = lines(dir.read("stdout.txt"));
+    const std::vector<std::string> csv = splitLines(dir.read("stdout.txt"));
     ASSERT_EQ(csv.size(), 6u) << input;
     EXPECT_EQ(csv[0], "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds");
     for (size_t k = 0; k < expected.size(); ++k)
@@ -162,7 +156,7 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
     EXPECT_EQ(err.rfind("track-video: ", 0), 0u) << arguments << ": " << err;
     EXPECT_NE(err.find(message), std::string::npos) << arguments << ": " << err;
     EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << arguments << ": " << err;
-    EXPECT_EQ(lines(err).size(), 3u) << arguments << ": " << err;  // the line, "", the status
+    EXPECT_EQ(splitLines(err).size(), 3u) << arguments << ": " << err;  // the line, "", the status
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << arguments;
   }
   for (const std::string usage : {"input.mp4", "--box 1,2,3,4", "input.mp4 --box 1,2,3,4 --start 0",
