@@ -1,4 +1,5 @@
-// make-sequence OUT_DIR [--frames N] [--seed S] [--size WxH] [--leave F:N] [--dark F:N]
+// make-sequence OUT_DIR [--frames N] [--seed S] [--size WxH] [--leave F:N[:EVERY]] [--dark F:N]
+//               [--period N]
 // Writes a synthetic VOT-format sequence into OUT_DIR.
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--size" && hasValue) {
       ok = std::sscanf(argv[++i], "%dx%d", &spec.width, &spec.height) == 2;
     } else if (arg == "--leave" && hasValue) {
-      ok = readSpan(argv[++i], firstLeave, spec.leaveStart, spec.leaveLength);
+      const std::string value = argv[++i];
+      const size_t every = value.find(':', value.find(':') + 1);
+      ok = readSpan(value.substr(0, every).c_str(), firstLeave, spec.leaveStart, spec.leaveLength);
+      if (every != std::string::npos) {
+        spec.leaveEvery = std::atoi(value.c_str() + every + 1);
+        ok = ok && spec.leaveEvery >= spec.leaveLength + 2 * SyntheticSpec::slideFrames;
+      }
+    } else if (arg == "--period" && hasValue) {
+      spec.motionPeriod = std::atoi(argv[++i]);
+      ok = spec.motionPeriod >= 1;
     } else if (arg == "--dark" && hasValue) {
       ok = readSpan(argv[++i], 2, spec.darkStart, spec.darkLength);
     } else if (out.empty() && arg[0] != '-') {
@@ -55,7 +65,9 @@ int main(int argc, char** argv) {
               << "  [--leave F:N]  the object is out of view for N frames from frame F (at least "
               << firstLeave << "), sliding out and back in over " << SyntheticSpec::slideFrames
               << " frames either side\n"
-              << "  [--dark F:N]   N black frames from frame F (at least 2)" << std::endl;
+              << "  [--leave F:N:EVERY]  the same again every EVERY frames\n"
+              << "  [--dark F:N]   N black frames from frame F (at least 2)\n"
+              << "  [--period N]   the motion repeats every N frames" << std::endl;
     return 2;
   }
   return SyntheticSequence(spec).write(out) ? 0 : 1;
