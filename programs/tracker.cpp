@@ -10,6 +10,7 @@
 #include "api/driver_tracker.h"
 #include "base/commentary.h"
 #include "base/exchange_runner.h"
+#include "base/stop_signals.h"
 #include "base/vot.h"
 #include "trax/channel.h"
 #include "trax/server.h"
@@ -86,8 +87,12 @@ int main(int argc, char** argv) {
   }
   std::ostream* commentary = options.quiet ? nullptr : &std::cout;
   if (trax) return serveTrax(config, commentary, standardOutput);
-  VOT vot("region.txt", "images.txt", "output.txt");
-  DriverTracker tracker(config, commentary);
-  runExchange(vot, tracker);
+  int stoppedBy = 0;
+  {
+    VOT vot("region.txt", "images.txt", "output.txt");
+    DriverTracker tracker(config, commentary);
+    stoppedBy = runExchange(vot, tracker);
+  }
+  if (stoppedBy) endBySignal(stoppedBy);
   return 0;
 }

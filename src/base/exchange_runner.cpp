@@ -1,7 +1,9 @@
 #include "base/exchange_runner.h"
 
+#include <iostream>
 #include <utility>
 
+#include "base/stop_signals.h"
 #include "base/worker_thread.h"
 
 namespace {
@@ -37,7 +39,8 @@ class FramesAhead {
 
 }  // namespace
 
-void runExchange(VOT& vot, FrameTracker& tracker) {
+int runExchange(VOT& vot, FrameTracker& tracker) {
+  StopOnSignals stop;
   vot.outputPolygon(vot.initPolygon);
   SequenceRun run(tracker, votpolygon2bbox(vot.initPolygon));
   FramesAhead frames(vot);
@@ -46,5 +49,11 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
     BBox region = run.next(image);
     // The first frame's line is the initial region, written above.
     if (frame > 1) vot.outputPolygon(bbox2votpolygon(region));
+    if (const int signal = stop.requested()) {
+      std::cerr << "Stopped by " << signalName(signal) << " after frame " << frame
+                << "; the output holds the lines of frames 1 to " << frame << "." << std::endl;
+      return signal;
+    }
   }
+  return 0;
 }

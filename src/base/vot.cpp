@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -84,7 +85,9 @@ std::string formatRegionLine(const VOTPolygon& p) {
 
 void VOT::outputPolygon(const VOTPolygon& p) {
   StageTimer timer(Stage::output);
-  outputStream << formatRegionLine(p) << std::endl;
+  // The whole line goes out in one write, so a run killed at any moment
+  // leaves whole lines only.
+  outputStream << formatRegionLine(p) + "\n" << std::flush;
 }
 
 BBox votpolygon2bbox(VOTPolygon& p) {
