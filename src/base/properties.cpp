@@ -52,11 +52,18 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
 
 Properties::Properties(const std::string& file, std::ostream& notes) {
   cv::FileStorage fs;
+  bool parsed = true;
   try {
     // A file that cannot be opened reads as an empty one; asking OpenCV first
     // would only add its own complaint to the output.
     if (std::ifstream(file).good()) fs.open(file, cv::FileStorage::READ);
+    // A document whose top level is no map of keys (a list, say) holds none
+    // of ours, and looking a key up in it throws.
+    parsed = !fs.isOpened() || fs.root().isMap() || fs.root().isNone();
   } catch (const cv::Exception&) {
+    parsed = false;
+  }
+  if (!parsed) {
     std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
               << std::endl;
     fs = cv::FileStorage();
