@@ -1,25 +1,71 @@
 // make-sequence OUT_DIR [--frames N] [--seed S] [--size WxH] [--leave F:N[:EVERY]] [--dark F:N]
 //               [--period N]
 // Writes a synthetic VOT-format sequence into OUT_DIR.
-#include <cstdio>
-#include <cstring>
+#include <climits>
 #include <iostream>
 #include <string>
 
+#include "base/option_values.h"
 #include "synthetic/synthetic_sequence.h"
 
 namespace {
 
-// FRAME:LENGTH with frames numbered from 1 as the frame files; the first frame
-// always shows the object. Stores the 0-based start.
-bool readSpan(const char* text, int firstAllowed, int& start, int& length) {
-  int frame = 0;
-  char end = 0;
-  if (std::sscanf(text, "%d:%d%c", &frame, &length, &end) != 2 || frame < firstAllowed ||
-      length < 1)
-    return false;
-  start = frame - 1;
-  return true;
+constexpr int kLongest = 1000000000;
+
+// The integers of "A<separator>B[<separator>C]", each within [lowest, kLongest];
+// `c` is left alone when the text has two.
+bool readNumbers(const std::string& text, char separator, int lowest, int& a, int& b, int* c) {
+  const size_t first = text.find(separator);
+  if (first == std::string::npos) return false;
+  const size_t second = c ? text.find(separator, first + 1) : std::string::npos;
+  const std::string middle = text.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                                : second - first - 1);
+  return readInteger(text.substr(0, first), lowest, kLongest, a) &&
+         readInteger(middle, lowest, kLongest, b) &&
+         (second == std::string::npos || readInteger(text.substr(second + 1), 1, kLongest, *c));
+}
+
+// False on bad usage.
+bool parseOptions(int argc, char** argv, SyntheticSpec& spec, std::string& out) {
+  // The object slides out after the first frame, which must show it.
+  const int firstLeave = SyntheticSpec::slideFrames + 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.empty()) return false;
+    if (arg[0] != '-') {
+      if (!out.empty()) return false;
+      out = arg;
+      continue;
+    }
+    if (i + 1 == argc) return false;
+    const std::string value = argv[++i];
+    bool good = false;
+    if (arg == "--frames") {
+      good = readInteger(value, 1, kLongest, spec.frames);
+    } else if (arg == "--seed") {
+      long seed = 0;
+      good = readInteger(value, 0L, long(UINT_MAX), seed);
+      spec.seed = unsigned(seed);
+    } else if (arg == "--size") {
+      good = readNumbers(value, 'x', 1, spec.width, spec.height, nullptr);
+    } else if (arg == "--leave") {
+      int frame = 0;
+      good = readNumbers(value, ':', 1, frame, spec.leaveLength, &spec.leaveEvery) &&
+             frame >= firstLeave;
+      spec.leaveStart = frame - 1;
+    } else if (arg == "--dark") {
+      int frame = 0;
+      good = readNumbers(value, ':', 1, frame, spec.darkLength, nullptr) && frame >= 2;
+      spec.darkStart = frame - 1;
+    } else if (arg == "--period") {
+      good = readInteger(value, 1, kLongest, spec.motionPeriod);
+    }
+    if (!good) return false;
+  }
+  return !out.empty() && spec.width >= 2 * spec.objectWidth &&
+         spec.height >= 2 * spec.objectHeight &&
+         (spec.leaveEvery == 0 ||
+          spec.leaveEvery >= spec.leaveLength + 2 * SyntheticSpec::slideFrames);
 }
 
 }  // namespace
@@ -27,44 +73,13 @@ bool readSpan(const char* text, int firstAllowed, int& start, int& length) {
 int main(int argc, char** argv) {
   SyntheticSpec spec;
   std::string out;
-  // The object slides out after the first frame, which must show it.
-  const int firstLeave = SyntheticSpec::slideFrames + 2;
-  bool ok = true;
-  for (int i = 1; i < argc && ok; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--frames" && hasValue) {
-      spec.frames = std::atoi(argv[++i]);
-    } else if (arg == "--seed" && hasValue) {
-      spec.seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
-    } else if (arg == "--size" && hasValue) {
-      ok = std::sscanf(argv[++i], "%dx%d", &spec.width, &spec.height) == 2;
-    } else if (arg == "--leave" && hasValue) {
-      const std::string value = argv[++i];
-      const size_t every = value.find(':', value.find(':') + 1);
-      ok = readSpan(value.substr(0, every).c_str(), firstLeave, spec.leaveStart, spec.leaveLength);
-      if (every != std::string::npos) {
-        spec.leaveEvery = std::atoi(value.c_str() + every + 1);
-        ok = ok && spec.leaveEvery >= spec.leaveLength + 2 * SyntheticSpec::slideFrames;
-      }
-    } else if (arg == "--period" && hasValue) {
-      spec.motionPeriod = std::atoi(argv[++i]);
-      ok = spec.motionPeriod >= 1;
-    } else if (arg == "--dark" && hasValue) {
-      ok = readSpan(argv[++i], 2, spec.darkStart, spec.darkLength);
-    } else if (out.empty() && arg[0] != '-') {
-      out = arg;
-    } else {
-      ok = false;
-    }
-  }
-  if (!ok || out.empty() || spec.frames < 1 || spec.width < 2 * spec.objectWidth ||
-      spec.height < 2 * spec.objectHeight) {
+  if (!parseOptions(argc, argv, spec, out)) {
+    const SyntheticSpec defaults;
     std::cerr << "usage: make-sequence OUT_DIR [--frames N>=1] [--seed S] [--size WxH, at least "
-              << 2 * spec.objectWidth << "x" << 2 * spec.objectHeight << "]\n"
+              << 2 * defaults.objectWidth << "x" << 2 * defaults.objectHeight << "]\n"
               << "  [--leave F:N]  the object is out of view for N frames from frame F (at least "
-              << firstLeave << "), sliding out and back in over " << SyntheticSpec::slideFrames
-              << " frames either side\n"
+              << SyntheticSpec::slideFrames + 2 << "), sliding out and back in over "
+              << SyntheticSpec::slideFrames << " frames either side\n"
               << "  [--leave F:N:EVERY]  the same again every EVERY frames\n"
               << "  [--dark F:N]   N black frames from frame F (at least 2)\n"
               << "  [--period N]   the motion repeats every N frames" << std::endl;

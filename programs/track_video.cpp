@@ -19,6 +19,7 @@
 
 #include "api/driver_tracker.h"
 #include "base/commentary.h"
+#include "base/option_values.h"
 #include "base/region_limits.h"
 #include "base/sequence_run.h"
 #include "base/vot.h"
@@ -54,13 +55,7 @@ struct Options {
   int start = 1, frames = 0;
 };
 
-bool positive(const char* text, int& value) {
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || number < 1 || number > 1000000000) return false;
-  value = int(number);
-  return true;
-}
+bool positive(const char* text, int& value) { return readInteger(text, 1, 1000000000, value); }
 
 // False on bad usage.
 bool parseOptions(int argc, char** argv, Options& o) {
