@@ -6,8 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "base/image_file.h"
 #include "base/region_numbers.h"
 #include "base/stage_profile.h"
 
@@ -71,8 +70,7 @@ int VOT::getNextImage(cv::Mat& image) {
   std::string line;
   std::getline(imagesStream, line);
   if (line.empty() && imagesStream.eof()) return -1;
-  StageTimer timer(Stage::decode);
-  image = cv::imread(line, cv::IMREAD_COLOR);
+  image = readImageFile(line);
   return 1;
 }
 
