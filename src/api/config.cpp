@@ -27,6 +27,9 @@ Config Config::fromFile(const std::string& path, std::ostream* notes) {
     throw Error("cannot parse the configuration file " + path + ": " + e.err);
   }
   if (!fs.isOpened()) throw Error("cannot parse the configuration file " + path);
+  if (!Properties::holdsKeys(fs))
+    throw Error("cannot parse the configuration file " + path +
+                ": its top level is no map of keys");
   std::ostream none(nullptr);
   Config config;
   config.record_->properties.readKeys(fs, notes ? *notes : none);

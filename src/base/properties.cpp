@@ -50,6 +50,11 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
   visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
 }
 
+bool Properties::holdsKeys(const cv::FileStorage& fs) {
+  const cv::FileNode top = fs.root();
+  return top.isMap() || top.isNone();
+}
+
 Properties::Properties(const std::string& file, std::ostream& notes) {
   cv::FileStorage fs;
   bool parsed = true;
@@ -57,9 +62,7 @@ Properties::Properties(const std::string& file, std::ostream& notes) {
     // A file that cannot be opened reads as an empty one; asking OpenCV first
     // would only add its own complaint to the output.
     if (std::ifstream(file).good()) fs.open(file, cv::FileStorage::READ);
-    // A document whose top level is no map of keys (a list, say) holds none
-    // of ours, and looking a key up in it throws.
-    parsed = !fs.isOpened() || fs.root().isMap() || fs.root().isNone();
+    parsed = !fs.isOpened() || holdsKeys(fs);
   } catch (const cv::Exception&) {
     parsed = false;
   }

@@ -148,7 +148,8 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
   }
   // A settings file that is not there or does not parse is not taken for the defaults.
   dir.write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
-  for (const std::string file : {"missing.yml", "broken.yml"}) {
+  dir.write("list.yml", "%YAML:1.0\n- fot_klt_winSize: 5\n");
+  for (const std::string file : {"missing.yml", "broken.yml", "list.yml"}) {
     err = runIn(dir, tracker + " --config " + file);
     EXPECT_NE(err.find("tracker: cannot "), std::string::npos) << file << err;
     EXPECT_NE(err.find(file), std::string::npos) << err;
