@@ -18,8 +18,11 @@ build="$root/build-${sanitizers//,/-}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRACKER_SANITIZE="$sanitizers" \
       -DTRACKER_BUILD_BENCH=OFF -DTRACKER_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
-# Leaks are errors too; a run stopped by a signal is not checked for them.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# Leak checks are off unless ASAN_OPTIONS asks for them: at exit LeakSanitizer's
+# own tracer now and then crashes ("Tracer caught signal 11") in processes
+# that serve TraX over a socket, whatever they allocated. CI asks for them on
+# the whole runs of the tracker under the file exchange, where it does not.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Our code never holds two locks at once (a worker thread's hand-over is its
 # only lock), so lock-order checks could only report on the image codec
