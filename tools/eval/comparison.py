@@ -1,7 +1,8 @@
 """Whether two evaluations measured the same: the same runs with the same
 overlaps, restarts, failures and notes, whichever scheduler ran their jobs.
-Wall times differ from one run to the next and the two reports lie in
-different folders, so neither is compared."""
+Wall times differ from one run to the next, so they are not compared, and
+the two reports lie in different folders, so paths into them are compared as
+paths from their own folder."""
 
 import json
 import os
@@ -10,18 +11,28 @@ _TIMES = ("ms_per_frame", "fps", "first_frame_share")
 _SHOWN = 10
 
 
+def _relative(value, out):
+    """`value` with the report's own folder written as OUT in every path."""
+    if isinstance(value, dict):
+        return {k: _relative(v, out) for k, v in value.items()}
+    if isinstance(value, list):
+        return [_relative(v, out) for v in value]
+    if isinstance(value, str) and value.startswith(out + os.sep):
+        return "OUT" + value[len(out):]
+    return value
+
+
 def measured(out):
     """The content of OUT/results.json that does not depend on time or place."""
     with open(os.path.join(out, "results.json")) as f:
-        data = json.load(f)
+        data = _relative(json.load(f), os.path.abspath(out))
     return {
         "trackers": [{"name": t["name"], "command": t["command"]} for t in data["trackers"]],
         "sequences": data["sequences"],
         "time_limit": data["time_limit"],
         "summary": {name: {k: v for k, v in m.items() if k not in _TIMES}
                     for name, m in data["summary"].items()},
-        "runs": [{k: v for k, v in r.items() if k not in ("speed", "trajectory")}
-                 for r in data["runs"]],
+        "runs": [{k: v for k, v in r.items() if k != "speed"} for r in data["runs"]],
     }
 
 
