@@ -50,6 +50,13 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
   visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
 }
 
+bool Properties::readableText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  for (char c; in.get(c);)
+    if (c == '\0') return false;
+  return true;
+}
+
 bool Properties::holdsKeys(const cv::FileStorage& fs) {
   const cv::FileNode top = fs.root();
   return top.isMap() || top.isNone();
@@ -61,8 +68,11 @@ Properties::Properties(const std::string& file, std::ostream& notes) {
   try {
     // A file that cannot be opened reads as an empty one; asking OpenCV first
     // would only add its own complaint to the output.
-    if (std::ifstream(file).good()) fs.open(file, cv::FileStorage::READ);
-    parsed = !fs.isOpened() || holdsKeys(fs);
+    if (std::ifstream(file).good()) {
+      parsed = readableText(file);
+      if (parsed) fs.open(file, cv::FileStorage::READ);
+    }
+    parsed = parsed && (!fs.isOpened() || holdsKeys(fs));
   } catch (const cv::Exception&) {
     parsed = false;
   }

@@ -53,6 +53,10 @@ struct Properties {
   // a map, or nothing at all. Looking a key up in a list or a number throws.
   static bool holdsKeys(const cv::FileStorage& fs);
 
+  // Whether a file may go to OpenCV's reader at all: a settings document is
+  // text, and NUL bytes in one can crash the reader.
+  static bool readableText(const std::string& file);
+
   // Calls visit(key, member) for every member but the optional ones, in the
   // order of the file keys.
   template <typename Visit>
