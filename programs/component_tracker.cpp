@@ -7,6 +7,7 @@
 
 #include "api/driver_tracker.h"
 #include "base/exchange_runner.h"
+#include "base/stop_signals.h"
 #include "base/vot.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
   config.component(argv[1]);
   VOT vot("region.txt", "images.txt", "output.txt");
   DriverTracker tracker(config, &std::cout);
-  runExchange(vot, tracker);
+  if (const int signal = runExchange(vot, tracker)) endBySignal(signal);
   return 0;
 }

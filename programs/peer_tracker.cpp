@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/exchange_runner.h"
+#include "base/stop_signals.h"
 #include "peers/peer_trackers.h"
 #include "base/vot.h"
 
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   VOT vot("region.txt", "images.txt", "output.txt");
-  runExchange(vot, *tracker);
+  if (const int signal = runExchange(vot, *tracker)) endBySignal(signal);
   return 0;
 }

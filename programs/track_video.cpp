@@ -3,7 +3,6 @@
 // H.264 video of the run.
 //   track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]
 //               [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]
-#include <getopt.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "base/region_limits.h"
 #include "base/sequence_run.h"
 #include "base/vot.h"
+#include "cli/track_video_options.h"
 #include "drawing/track_drawing.h"
 #include "drawing/video_writer.h"
 #include "video/frame_source.h"
@@ -48,55 +48,6 @@ constexpr const char* kUsage =
 constexpr double fallbackFps = 25.0;
 const cv::Scalar regionColour(0, 200, 255);
 
-struct Options {
-  std::string input, box, output, annotated, config;
-  bool csv = false, verbose = false;
-  int start = 1, frames = 0;
-};
-
-bool positive(const char* text, int& value) {
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || number < 1 || number > 1000000000) return false;
-  value = int(number);
-  return true;
-}
-
-// False on bad usage.
-bool parseOptions(int argc, char** argv, Options& o) {
-  const option longOptions[] = {
-      {"box", required_argument, nullptr, 'b'},    {"output", required_argument, nullptr, 'o'},
-      {"format", required_argument, nullptr, 'f'}, {"annotated", required_argument, nullptr, 'a'},
-      {"start", required_argument, nullptr, 's'},  {"frames", required_argument, nullptr, 'n'},
-      {"config", required_argument, nullptr, 'c'}, {"verbose", no_argument, nullptr, 'v'},
-      {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
-    const std::string value = optarg ? optarg : "";
-    switch (c) {
-      case 'b': o.box = value; break;
-      case 'o': o.output = value; break;
-      case 'a': o.annotated = value; break;
-      case 'c': o.config = value; break;
-      case 'v': o.verbose = true; break;
-      case 'f':
-        if (value != "csv" && value != "lines") return false;
-        o.csv = value == "csv";
-        break;
-      case 's':
-        if (!positive(optarg, o.start)) return false;
-        break;
-      case 'n':
-        if (!positive(optarg, o.frames)) return false;
-        break;
-      default: return false;
-    }
-  }
-  if (optind + 1 != argc || o.box.empty()) return false;
-  o.input = argv[optind];
-  return true;
-}
-
 int fail(const std::string& message) {
   std::cerr << "track-video: " << message << std::endl;
   return 1;
@@ -116,8 +67,8 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  Options o;
-  if (!parseOptions(argc, argv, o)) {
+  TrackVideoOptions o;
+  if (!parseTrackVideoOptions(argc, argv, o)) {
     std::cerr << kUsage;
     return 2;
   }

@@ -10,7 +10,9 @@
 #include "api/driver_tracker.h"
 #include "base/commentary.h"
 #include "base/exchange_runner.h"
+#include "base/stop_signals.h"
 #include "base/vot.h"
+#include "cli/tracker_options.h"
 #include "trax/channel.h"
 #include "trax/server.h"
 
@@ -26,25 +28,6 @@ constexpr const char* kUsage =
     "  --quiet        drop the commentary\n"
     "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) instead of\n"
     "                 the built-in defaults\n";
-
-struct Options {
-  bool trax = false, quiet = false;
-  const char* config = nullptr;
-};
-
-bool parseOptions(int argc, char** argv, Options& options) {
-  for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--trax") == 0)
-      options.trax = true;
-    else if (std::strcmp(argv[k], "--quiet") == 0)
-      options.quiet = true;
-    else if (std::strcmp(argv[k], "--config") == 0 && k + 1 < argc && !options.config)
-      options.config = argv[++k];
-    else
-      return false;
-  }
-  return true;
-}
 
 int serveTrax(const ftrack::Config& config, std::ostream* commentary, int standardOutput) {
   std::string error;
@@ -66,8 +49,8 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  Options options;
-  if (!parseOptions(argc, argv, options)) {
+  TrackerOptions options;
+  if (!parseTrackerOptions(argc, argv, options)) {
     std::cerr << kUsage;
     return 2;
   }
@@ -86,8 +69,12 @@ int main(int argc, char** argv) {
   }
   std::ostream* commentary = options.quiet ? nullptr : &std::cout;
   if (trax) return serveTrax(config, commentary, standardOutput);
-  VOT vot("region.txt", "images.txt", "output.txt");
-  DriverTracker tracker(config, commentary);
-  runExchange(vot, tracker);
+  int stoppedBy = 0;
+  {
+    VOT vot("region.txt", "images.txt", "output.txt");
+    DriverTracker tracker(config, commentary);
+    stoppedBy = runExchange(vot, tracker);
+  }
+  if (stoppedBy) endBySignal(stoppedBy);
   return 0;
 }

@@ -10,6 +10,7 @@ packages=(
   python3 python3-numpy python3-matplotlib python3-pil
   pybind11-dev python3-dev python3-opencv dpkg-dev
   ffmpeg
+  clang libfuzzer-14-dev procps parallel slurm-wlm munge
 )
 
 missing=()

@@ -20,6 +20,8 @@ Config& Config::operator=(const Config& other) {
 
 Config Config::fromFile(const std::string& path, std::ostream* notes) {
   if (!std::ifstream(path).good()) throw Error("cannot open the configuration file " + path);
+  if (!Properties::readableText(path))
+    throw Error("cannot parse the configuration file " + path + ": it is no text file");
   cv::FileStorage fs;
   try {
     fs.open(path, cv::FileStorage::READ);
@@ -27,6 +29,9 @@ Config Config::fromFile(const std::string& path, std::ostream* notes) {
     throw Error("cannot parse the configuration file " + path + ": " + e.err);
   }
   if (!fs.isOpened()) throw Error("cannot parse the configuration file " + path);
+  if (!Properties::holdsKeys(fs))
+    throw Error("cannot parse the configuration file " + path +
+                ": its top level is no map of keys");
   std::ostream none(nullptr);
   Config config;
   config.record_->properties.readKeys(fs, notes ? *notes : none);

@@ -1,7 +1,10 @@
 #include "base/exchange_runner.h"
 
-#include <future>
+#include <iostream>
 #include <utility>
+
+#include "base/stop_signals.h"
+#include "base/worker_thread.h"
 
 namespace {
 
@@ -11,35 +14,33 @@ namespace {
 class FramesAhead {
  public:
   explicit FramesAhead(VOT& vot) : vot_(vot) { readNext(); }
-  ~FramesAhead() {
-    if (pending_.valid()) pending_.wait();
-  }
 
   // The next frame of the list, false when it is exhausted.
   bool next(cv::Mat& image) {
-    std::pair<bool, cv::Mat> frame = pending_.get();
-    if (!frame.first) return false;
-    image = std::move(frame.second);
+    reader_.wait();
+    if (!more_) return false;
+    image = std::move(ahead_);
     readNext();
     return true;
   }
 
  private:
   void readNext() {
-    pending_ = std::async(std::launch::async, [this] {
-      cv::Mat image;
-      const bool more = vot_.getNextImage(image) == 1;
-      return std::make_pair(more, std::move(image));
-    });
+    reader_.start([this] { more_ = vot_.getNextImage(ahead_) == 1; });
   }
 
   VOT& vot_;
-  std::future<std::pair<bool, cv::Mat>> pending_;
+  cv::Mat ahead_;
+  bool more_ = false;
+  // Last, so that it is gone, with the read under way finished, before the
+  // frame it reads into.
+  WorkerThread reader_;
 };
 
 }  // namespace
 
-void runExchange(VOT& vot, FrameTracker& tracker) {
+int runExchange(VOT& vot, FrameTracker& tracker) {
+  StopOnSignals stop;
   vot.outputPolygon(vot.initPolygon);
   SequenceRun run(tracker, votpolygon2bbox(vot.initPolygon));
   FramesAhead frames(vot);
@@ -48,5 +49,11 @@ void runExchange(VOT& vot, FrameTracker& tracker) {
     BBox region = run.next(image);
     // The first frame's line is the initial region, written above.
     if (frame > 1) vot.outputPolygon(bbox2votpolygon(region));
+    if (const int signal = stop.requested()) {
+      std::cerr << "Stopped by " << signalName(signal) << " after frame " << frame
+                << "; the output holds the lines of frames 1 to " << frame << "." << std::endl;
+      return signal;
+    }
   }
+  return 0;
 }

@@ -50,13 +50,33 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
   visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
 }
 
+bool Properties::readableText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  for (char c; in.get(c);)
+    if (c == '\0') return false;
+  return true;
+}
+
+bool Properties::holdsKeys(const cv::FileStorage& fs) {
+  const cv::FileNode top = fs.root();
+  return top.isMap() || top.isNone();
+}
+
 Properties::Properties(const std::string& file, std::ostream& notes) {
   cv::FileStorage fs;
+  bool parsed = true;
   try {
     // A file that cannot be opened reads as an empty one; asking OpenCV first
     // would only add its own complaint to the output.
-    if (std::ifstream(file).good()) fs.open(file, cv::FileStorage::READ);
+    if (std::ifstream(file).good()) {
+      parsed = readableText(file);
+      if (parsed) fs.open(file, cv::FileStorage::READ);
+    }
+    parsed = parsed && (!fs.isOpened() || holdsKeys(fs));
   } catch (const cv::Exception&) {
+    parsed = false;
+  }
+  if (!parsed) {
     std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
               << std::endl;
     fs = cv::FileStorage();

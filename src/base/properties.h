@@ -49,6 +49,14 @@ struct Properties {
   // order of visitKeys, then the optional keys.
   void readKeys(cv::FileStorage& fs, std::ostream& notes);
 
+  // Whether an opened document's top level can hold keys, as readKeys needs:
+  // a map, or nothing at all. Looking a key up in a list or a number throws.
+  static bool holdsKeys(const cv::FileStorage& fs);
+
+  // Whether a file may go to OpenCV's reader at all: a settings document is
+  // text, and NUL bytes in one can crash the reader.
+  static bool readableText(const std::string& file);
+
   // Calls visit(key, member) for every member but the optional ones, in the
   // order of the file keys.
   template <typename Visit>

@@ -5,8 +5,8 @@
 
 #include "base/vot.h"
 
-// Reads one line of a ground-truth or result file: eight numbers, each pair
-// separated by one character. False, with `polygon` untouched, otherwise.
+// Reads one line of a ground-truth or result file: eight numbers, separated as
+// readRegionNumbers reads them. False, with `polygon` untouched, otherwise.
 bool readRegionLine(const std::string& line, VOTPolygon& polygon);
 
 // Opens the GROUNDTRUTH and OUTPUT files that `argv` names for the tool

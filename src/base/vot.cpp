@@ -1,12 +1,13 @@
 #include "base/vot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "base/image_file.h"
+#include "base/region_numbers.h"
 #include "base/stage_profile.h"
 
 namespace {
@@ -15,32 +16,30 @@ void report(const char* message, const std::string& file) {
   std::cerr << message << file << "!" << std::endl;
 }
 
-// Numbers separated by exactly one character each, read until one fails.
-std::vector<float> parseNumbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<float> numbers;
-  float value;
-  char separator;
-  if (!(in >> value)) return numbers;
-  numbers.push_back(value);
-  while (in >> separator && in >> value) numbers.push_back(value);
-  return numbers;
+bool finite(const VOTPolygon& p) {
+  for (float v : {p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.x4, p.y4})
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 
 }  // namespace
 
-bool parseRegionLine(const std::string& line, VOTPolygon& p) {
-  const std::vector<float> n = parseNumbers(line);
+bool parseRegionLine(const std::string& line, VOTPolygon& polygon) {
+  std::vector<float> n;
+  if (!readRegionNumbers(line, n)) return false;
+  VOTPolygon p;
   if (n.size() == 4) {
     const float x = n[0], y = n[1], w = n[2], h = n[3];
     p = {x, y + h, x, y, x + w, y, x + w, y + h};
-    return true;
-  }
-  if (n.size() == 8) {
+  } else if (n.size() == 8) {
     p = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]};
-    return true;
+  } else {
+    return false;
   }
-  return false;
+  // A corner beyond the float range (x + w overflowing) is no region either.
+  if (!finite(p)) return false;
+  polygon = p;
+  return true;
 }
 
 VOT::VOT(const std::string& regionFile, const std::string& imagesFile,
@@ -71,8 +70,7 @@ int VOT::getNextImage(cv::Mat& image) {
   std::string line;
   std::getline(imagesStream, line);
   if (line.empty() && imagesStream.eof()) return -1;
-  StageTimer timer(Stage::decode);
-  image = cv::imread(line, cv::IMREAD_COLOR);
+  image = readImageFile(line);
   return 1;
 }
 
@@ -85,7 +83,9 @@ std::string formatRegionLine(const VOTPolygon& p) {
 
 void VOT::outputPolygon(const VOTPolygon& p) {
   StageTimer timer(Stage::output);
-  outputStream << formatRegionLine(p) << std::endl;
+  // The whole line goes out in one write, so a run killed at any moment
+  // leaves whole lines only.
+  outputStream << formatRegionLine(p) + "\n" << std::flush;
 }
 
 BBox votpolygon2bbox(VOTPolygon& p) {

@@ -37,8 +37,9 @@ class VOT {
 
 // Reads a region line: four numbers x, y, w, h (an upright rectangle, stored as
 // its corners bottom-left, top-left, top-right, bottom-right) or the eight
-// coordinates of four corners in the order given. False, with `polygon`
-// untouched, for any other count.
+// coordinates of four corners in the order given, separated as
+// readRegionNumbers reads them (commas, blanks or tabs). False, with `polygon`
+// untouched, for any other line, and for corners beyond the float range.
 bool parseRegionLine(const std::string& line, VOTPolygon& polygon);
 
 // A result line without its end: the eight numbers, comma-separated, each in

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
-#include <thread>
 
 #include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
@@ -175,7 +174,7 @@ void Detector::extractFeatures(const cv::Mat& frame) {
 
     // It reports its keypoints to itself from the start.
     SimHessianDetector hessian(floatImage, hessianParams(), shapeParams(), siftParams());
-    std::thread hessianThread([&hessian, &floatImage] {
+    hessianThread.start([&hessian, &floatImage] {
       StageTimer timer(Stage::hessianSift);
       hessian.detectPyramidKeypoints(floatImage);
     });
@@ -201,7 +200,7 @@ void Detector::extractFeatures(const cv::Mat& frame) {
       trainKdTrees();
     }
 
-    hessianThread.join();
+    hessianThread.wait();
 
     if (!hessian.keys.empty())
       siftDescriptors.create(int(hessian.keys.size()), siftDescriptorSize, CV_32F);

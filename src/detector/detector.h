@@ -8,6 +8,7 @@
 #include <opencv2/features2d.hpp>
 
 #include "base/bbox.h"
+#include "base/worker_thread.h"
 #include "detector/trained_matcher.h"
 #include "detector/working_scale.h"
 #include "fot/rand_generator.h"
@@ -83,4 +84,7 @@ class Detector {
   // while those descriptors stay the same.
   TrainedMatcher modelTrees;
   TrainedMatcher backgroundTrees;
+  // Kept for the run: the Hessian keypoints run on it while this thread
+  // extracts the other features.
+  WorkerThread hessianThread;
 };

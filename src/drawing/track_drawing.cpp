@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include <opencv2/imgproc.hpp>
+
+#include "base/region_numbers.h"
 
 namespace {
 
@@ -64,21 +65,8 @@ void drawLabel(cv::Mat& image, const std::string& text, bool right) {
 }  // namespace
 
 std::optional<Polygon> parseRegion(const std::string& line) {
-  std::string text = line;
-  std::replace(text.begin(), text.end(), ',', ' ');
-  std::istringstream in(text);
   std::vector<float> numbers;
-  std::string field;
-  while (in >> field) {
-    try {
-      size_t used = 0;
-      const float value = std::stof(field, &used);
-      if (used != field.size() || !std::isfinite(value)) return std::nullopt;
-      numbers.push_back(value);
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }
+  if (!readRegionNumbers(line, numbers)) return std::nullopt;
   if (numbers.size() == 4) {
     const float x = numbers[0], y = numbers[1], w = numbers[2], h = numbers[3];
     return Polygon{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};

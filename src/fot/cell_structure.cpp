@@ -15,6 +15,17 @@ constexpr double kNccQuantile = 0.3;
 constexpr float kNccMargin = 0.001f;
 constexpr float kForwardBackwardMargin = 0.001f;
 
+// Nothing reads a local tracker's history (its Markov counters sum it up), so
+// it keeps the recent outcomes only, at least this many and at most twice as
+// many, and a long run does not grow with it.
+constexpr size_t kHistoryKept = 1000;
+
+void appendOutcome(std::vector<unsigned int>& history, unsigned int outcome) {
+  if (history.size() >= 2 * kHistoryKept)
+    history.erase(history.begin(), history.end() - (kHistoryKept - 1));
+  history.push_back(outcome);
+}
+
 // Rows for n local trackers on a region of the given size: about square cells,
 // at least one row and never more rows than trackers.
 int gridRowsFor(int n, float width, float height) {
@@ -195,11 +206,11 @@ void CellStructure::updateModels(std::vector<int>& inliers) {
       (t.state == 1 ? t.count11 : t.count01) += 1;
       t.count1 += 1;
       t.state = 1;
-      t.history.push_back(1);
+      appendOutcome(t.history, 1);
     } else {
       t.state = 0;
       t.count0 += 1;
-      t.history.push_back(0);
+      appendOutcome(t.history, 0);
     }
   }
 }

@@ -24,6 +24,6 @@ struct LocalTracker {
   float count01 = 0;
   float count1 = 1;
   float count0 = 0.00001f;
-  std::vector<unsigned int> history;  // 1 inlier / 0 outlier, oldest first
+  std::vector<unsigned int> history;  // 1 inlier / 0 outlier, oldest first, recent ones only
   std::vector<LocalTracker*> neighbours;
 };

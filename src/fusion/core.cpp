@@ -3,7 +3,6 @@
 #include <bitset>
 #include <iomanip>
 #include <iostream>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -116,7 +115,7 @@ BBox Core::track(cv::Mat& input) {
   }
   cv::Mat image = threeChannels(input);
 
-  std::thread worker([this, &image] {
+  trackersThread.start([this, &image] {
     {
       StageTimer timer(Stage::flock);
       fot.track(image);
@@ -133,7 +132,7 @@ BBox Core::track(cv::Mat& input) {
   BBox detection = detector.detectObject();
   // A detection no tracker could be moved to is no detection.
   if (!detection.isNull() && !regionTrackable(detection, frameSize)) detection = BBox{};
-  worker.join();
+  trackersThread.wait();
 
   regions = {detection, fot.bbox, kcf.getBBox(), colorTracker.currentRegion};
   StageTimer observing(Stage::observations);

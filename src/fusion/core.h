@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
+#include "base/worker_thread.h"
 #include "colortracker/colortracker.h"
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
@@ -58,4 +59,6 @@ class Core {
   cv::Size frameSize;
   std::ostream* commentary;
   FusionTrace trace;
+  // Runs the three trackers beside the detector, frame after frame.
+  WorkerThread trackersThread;
 };

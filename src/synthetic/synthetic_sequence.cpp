@@ -59,6 +59,9 @@ double SyntheticSequence::exitShare(int index) const {
   if (spec_.leaveLength <= 0) return 0.0;
   const int slide = SyntheticSpec::slideFrames;
   const int out = spec_.leaveStart, back = spec_.leaveStart + spec_.leaveLength;
+  // A repeated excursion: later ones are the first, shifted by whole periods.
+  const int first = out - slide;
+  if (spec_.leaveEvery > 0 && index >= first) index = first + (index - first) % spec_.leaveEvery;
   if (index >= out && index < back) return 1.0;
   if (index < out && index >= out - slide) return double(index - (out - slide) + 1) / (slide + 1);
   if (index >= back && index < back + slide) return double(back + slide - index) / (slide + 1);
@@ -66,7 +69,8 @@ double SyntheticSequence::exitShare(int index) const {
 }
 
 cv::Rect2f SyntheticSequence::objectAt(int index) const {
-  const double t = spec_.frames > 1 ? double(index) / (spec_.frames - 1) : 0.0;
+  const int period = spec_.motionPeriod > 0 ? spec_.motionPeriod : spec_.frames;
+  const double t = period > 1 ? double(index % period) / (period - 1) : 0.0;
   const double pi = 3.14159265358979323846;
   // Scale grows by a third and comes back; the centre follows a smooth loop.
   const double scale = 1.0 + 0.33 * std::sin(pi * t);

@@ -24,9 +24,15 @@ struct SyntheticSpec {
   // back in the slideFrames after. Off while leaveLength is 0.
   int leaveStart = 0;
   int leaveLength = 0;
+  // With leaveEvery > 0 the excursion comes again every leaveEvery frames
+  // (slides included, so at least leaveLength + 2 * slideFrames apart).
+  int leaveEvery = 0;
   // Frames [darkStart, darkStart + darkLength) are black. Off while darkLength is 0.
   int darkStart = 0;
   int darkLength = 0;
+  // Frames per loop of the motion and the scale change; 0 for one loop over
+  // the whole sequence.
+  int motionPeriod = 0;
 
   static constexpr int slideFrames = 5;
 };

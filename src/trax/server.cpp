@@ -1,15 +1,11 @@
 #include "trax/server.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <exception>
 #include <iostream>
 #include <optional>
 
-#include <opencv2/imgcodecs.hpp>
-
-#include "base/stage_profile.h"
+#include "base/image_file.h"
 #include "base/vot.h"
 #include "trax/arguments.h"
 #include "trax/message.h"
@@ -99,11 +95,7 @@ class Session {
       fail(error);
       return std::nullopt;
     }
-    // A file that cannot be opened needs no decoder (which would only add its
-    // own warning to the report).
-    if (access(path->c_str(), R_OK) != 0) return cv::Mat();
-    StageTimer timer(Stage::decode);
-    return cv::imread(*path, cv::IMREAD_COLOR);
+    return readImageFile(*path);
   }
 
   bool initialize(const Message& message) {

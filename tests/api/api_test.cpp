@@ -171,18 +171,23 @@ TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   const std::string dir = ::testing::TempDir();
   std::ofstream(dir + "api_settings.yml") << "%YAML:1.0\nfot_klt_winSize: 7\n";
   std::ofstream(dir + "api_broken.yml") << "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n";
+  std::ofstream(dir + "api_list.yml") << "%YAML:1.0\n- fot_klt_winSize: 5\n";
+  std::ofstream(dir + "api_nul.xml") << "<?xml version=" + std::string(100, '\0') + "\"1.0\"?>\n";
   std::ostringstream notes;
   const ftrack::Config config = ftrack::Config::fromFile(dir + "api_settings.yml", &notes);
   EXPECT_EQ(config.get("fot_klt_winSize"), 7);
   EXPECT_EQ(notes.str().find("fot_klt_winSize"), std::string::npos);
   EXPECT_EQ(notes.str().rfind("Parameter \"fot_klt_maxLevel\" not specified in file.\n", 0), 0u);
 
-  for (const std::string name : {"api_missing.yml", "api_broken.yml"})
+  for (const std::string name :
+       {"api_missing.yml", "api_broken.yml", "api_list.yml", "api_nul.xml"})
     EXPECT_NE(errorOf([&] { ftrack::Config::fromFile(dir + name); }).find(dir + name),
               std::string::npos)
         << name;
   std::remove((dir + "api_settings.yml").c_str());
   std::remove((dir + "api_broken.yml").c_str());
+  std::remove((dir + "api_list.yml").c_str());
+  std::remove((dir + "api_nul.xml").c_str());
 }
 
 }  // namespace

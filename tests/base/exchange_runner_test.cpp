@@ -1,6 +1,9 @@
 #include "base/exchange_runner.h"
 
+#include <csignal>
+
 #include "base/region_limits.h"
+#include "base/stop_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,7 @@ struct ExchangeRun {
   std::vector<std::string> lines;
   RecordingTracker tracker;
   std::string err;
+  int stoppedBy = -1;
 };
 
 ExchangeRun run(ExchangeFolder& dir, const std::string& region, const std::string& images) {
@@ -47,7 +51,7 @@ ExchangeRun run(ExchangeFolder& dir, const std::string& region, const std::strin
   ::testing::internal::CaptureStderr();
   {
     VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
-    runExchange(vot, r.tracker);
+    r.stoppedBy = runExchange(vot, r.tracker);
   }
   r.err = ::testing::internal::GetCapturedStderr();
   r.lines = dir.outputLines();
@@ -65,6 +69,7 @@ TEST(ExchangeRunner, TracksEveryLaterFrameOnce) {
   EXPECT_EQ(r.tracker.initFrameValue, 10);
   EXPECT_EQ(r.tracker.tracked, (std::vector<int>{20, 30, 40}));
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.stoppedBy, 0);
 }
 
 TEST(ExchangeRunner, UnusableFramesKeepThePreviousRegionAndNeverReachTheTracker) {
@@ -106,6 +111,45 @@ TEST(ExchangeRunner, RegionWithoutPixelsIsRepeatedAndNeverTracked) {
     EXPECT_EQ(r.tracker.initFrameValue, -1) << region;
     EXPECT_TRUE(r.tracker.tracked.empty()) << region;
     EXPECT_NE(r.err.find("covers no pixel"), std::string::npos) << region;
+  }
+}
+
+// Signals the driver as a user would, in the middle of the second tracked frame.
+class SignalledTracker : public RecordingTracker {
+ public:
+  explicit SignalledTracker(int signal) : signal(signal) {}
+  BBox track(cv::Mat& image) override {
+    if (tracked.size() == 1) std::raise(signal);
+    return RecordingTracker::track(image);
+  }
+  int signal;
+};
+
+TEST(ExchangeRunner, TermAndIntStopAfterTheFrameUnderWayWithItsLine) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    ExchangeFolder dir;
+    std::string list;
+    for (int k = 1; k <= 6; ++k) list += dir.image(std::to_string(k) + ".png", marked(k)) + "\n";
+    dir.write("region.txt", "10,20,5,5\n");
+    dir.write("images.txt", list);
+    SignalledTracker tracker(signal);
+    ::testing::internal::CaptureStderr();
+    int stoppedBy;
+    {
+      VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
+      stoppedBy = runExchange(vot, tracker);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stoppedBy, signal);
+    EXPECT_EQ(tracker.tracked.size(), 2u);
+    EXPECT_EQ(dir.outputLines().size(), 3u);
+    EXPECT_NE(err.find(std::string("Stopped by ") + signalName(signal) + " after frame 3;"),
+              std::string::npos)
+        << err;
+    // The handlers are gone with the run.
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
   }
 }
 

@@ -103,13 +103,23 @@ TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
 }
 
 TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
-  std::string path = write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
-  ::testing::internal::CaptureStderr();
-  Properties p = load(path);
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(p.fot_klt_winSize, 9);
-  EXPECT_EQ(countLines(log, "not specified in file."), 17);
-  EXPECT_NE(err.find(path), std::string::npos);
+  // Broken syntax, documents whose top level is a list rather than keys, and
+  // NUL bytes in the XML header, on which OpenCV's reader crashes.
+  const std::string nulHeader = "<?xml version=" + std::string(100, '\0') +
+                                "\"1.0\"?>\n<opencv_storage>\n<fot_klt_count>3</fot_klt_count>\n"
+                                "</opencv_storage>\n";
+  const std::string texts[] = {"%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n",
+                               "%YAML:1.0\n- fot_klt_winSize: 5\n- hmm_learningWin: 4\n",
+                               "[ { \"fot_klt_winSize\": 5 } ]\n", nulHeader};
+  for (const std::string& text : texts) {
+    std::string path = write("broken.yml", text);
+    ::testing::internal::CaptureStderr();
+    Properties p = load(path);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.fot_klt_winSize, 9) << text;
+    EXPECT_EQ(countLines(log, "not specified in file."), 17) << text;
+    EXPECT_NE(err.find("Error parsing configuration file " + path), std::string::npos) << text;
+  }
 }
 
 TEST(Properties, DefaultsAreTheDocumentedValues) {

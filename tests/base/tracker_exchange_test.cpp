@@ -47,6 +47,8 @@ TEST_F(TrackerRun, RegionLinesGiveTheDocumentedFirstLine) {
       {"10,20,30,40\n", "10,60,10,20,40,20,40,60", ""},
       {"10,20,30,40,\n", "10,60,10,20,40,20,40,60", ""},
       {"10,20,30,40\r\n", "10,60,10,20,40,20,40,60", ""},
+      {"10 20 30 40\n", "10,60,10,20,40,20,40,60", ""},
+      {"10\t20\t30\t40\n", "10,60,10,20,40,20,40,60", ""},
       {"50,0,100,50,50,100,0,50\n", "50,0,100,50,50,100,0,50", ""},
       {"1.5,2.25,30.125,40\n", "1.5,42.25,1.5,2.25,31.625,2.25,31.625,42.25", ""},
   };
@@ -58,8 +60,9 @@ TEST_F(TrackerRun, RegionLinesGiveTheDocumentedFirstLine) {
     EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   }
   for (const std::string bad : {"", "\n10,20,30,40\n", "7\n", "1,2,3\n", "1,2,3,4,5\n",
-                                "1,2,3,4,5,6\n", "1,2,3,4,5,6,7\n", "1,2,3,4,5,6,7,8,9\n",
-                                "ten,20,30,40\n", "nan,1,2,3\n", "1,2,inf,4\n"}) {
+                                "1,2,3,4,5,6\n", "1 2 3 4 5 6\n", "1,2,3,4,5,6,7\n",
+                                "1,2,3,4,5,6,7,8,9\n", "ten,20,30,40\n", "nan,1,2,3\n",
+                                "1,2,inf,4\n"}) {
     std::string err = run(bad, good + "\n" + good2 + "\n");
     auto lines = dir.outputLines();
     ASSERT_EQ(lines.size(), 2u) << bad;
@@ -145,7 +148,8 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
   }
   // A settings file that is not there or does not parse is not taken for the defaults.
   dir.write("broken.yml", "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n");
-  for (const std::string file : {"missing.yml", "broken.yml"}) {
+  dir.write("list.yml", "%YAML:1.0\n- fot_klt_winSize: 5\n");
+  for (const std::string file : {"missing.yml", "broken.yml", "list.yml"}) {
     err = runIn(dir, tracker + " --config " + file);
     EXPECT_NE(err.find("tracker: cannot "), std::string::npos) << file << err;
     EXPECT_NE(err.find(file), std::string::npos) << err;

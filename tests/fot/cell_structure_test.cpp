@@ -136,6 +136,18 @@ TEST_F(CellStructureFixture, MarkovCountersFollowOutcomesAndResetRestoresThem) {
   }
 }
 
+TEST_F(CellStructureFixture, HistoryKeepsTheRecentOutcomesInOrder) {
+  const int steps = 5000;
+  std::vector<int> inlier{3}, none;
+  for (int k = 0; k < steps; ++k) s.updateModels(k % 3 == 0 ? inlier : none);
+  const std::vector<unsigned int>& history = s.trackers[3].history;
+  EXPECT_GE(history.size(), 1000u);
+  EXPECT_LE(history.size(), 2000u);
+  const int first = steps - int(history.size());
+  for (size_t j = 0; j < history.size(); ++j)
+    ASSERT_EQ(history[j], (first + int(j)) % 3 == 0 ? 1u : 0u) << j;
+}
+
 // One row of ten local trackers; tracker 4's flow failed.
 class TentativeFixture : public testing::Test {
  protected:

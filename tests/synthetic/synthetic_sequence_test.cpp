@@ -82,6 +82,26 @@ TEST(SyntheticSequence, LeavingObjectSlidesOutOfTheRightBorderAndBackOntoItsPath
   EXPECT_LT(leaving.frame(12).object.x, spec.width);
 }
 
+TEST(SyntheticSequence, RepeatedExcursionsAndALoopingPathRepeatTheFirstOnes) {
+  SyntheticSpec spec = smallSpec(1);
+  spec.frames = 90;
+  spec.occlusionLength = 0;
+  spec.motionPeriod = 30;
+  spec.leaveStart = 10;
+  spec.leaveLength = 4;
+  spec.leaveEvery = 30;
+  SyntheticSequence sequence(spec);
+  for (int i = 0; i < 30; ++i) {
+    const SyntheticFrame f = sequence.frame(i);
+    for (int later : {i + 30, i + 60}) {
+      EXPECT_EQ(sequence.frame(later).object, f.object) << later;
+      EXPECT_EQ(sequence.frame(later).inView, f.inView) << later;
+    }
+  }
+  EXPECT_FALSE(sequence.frame(71).inView);
+  EXPECT_TRUE(sequence.frame(80).inView);
+}
+
 TEST(SyntheticSequence, DarkFramesAreBlackAndTheGroundTruthMarksOnlyFramesOutOfView) {
   SyntheticSpec spec = smallSpec(1);
   spec.frames = 20;

@@ -156,6 +156,34 @@ class JobList(unittest.TestCase):
             with open(os.path.join(out, "report.md")) as f:
                 self.assertIn("short on jump: no result", f.read())
 
+    @unittest.skipUnless(shutil.which("parallel"), "GNU parallel is missing (tools/setup.sh)")
+    def test_job_list_through_gnu_parallel_measures_what_dash_j_measures(self):
+        with tempfile.TemporaryDirectory() as root:
+            data = os.path.join(root, "data")
+            make_sequence(data, "jump", 30, [NEAR] * 12 + [FAR] * 18)
+            make_sequence(data, "shortgt", 10, [NEAR] * 6)
+            trackers = [a for m in ("still", "crash", "short") for a in ("--tracker", tracker(m))]
+            local, spread = os.path.join(root, "local"), os.path.join(root, "spread")
+            done = evaluate("--sequences", data, "--out", local, "-j", "3", "--no-pictures",
+                            *trackers)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            planned = evaluate("plan", "--sequences", data, "--out", spread, *trackers)
+            self.assertEqual(planned.returncode, 0, planned.stderr)
+            with open(os.path.join(spread, "jobs.txt")) as job_list:
+                ran = subprocess.run(["parallel", "--will-cite", "-j", "3"], stdin=job_list,
+                                     capture_output=True, text=True)
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            merged = evaluate("report", spread, "--no-pictures")
+            self.assertEqual(merged.returncode, 0, merged.stderr)
+            same = evaluate("compare", local, spread)
+            self.assertEqual(same.returncode, 0, same.stdout + same.stderr)
+            # A job lost on its machine shows as a difference.
+            os.remove(os.path.join(spread, "results", "crash", "jump.json"))
+            evaluate("report", spread, "--no-pictures")
+            differ = evaluate("compare", local, spread)
+            self.assertEqual(differ.returncode, 1, differ.stdout + differ.stderr)
+            self.assertIn("/status", differ.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,78 @@
+// images.txt as the exchange reads it, through the whole driver loop with a
+// stand-in tracker. The paths are taken as written; the input may only name
+// files of the scratch folder the target works in, which holds frames of
+// several kinds (two sizes, grey, cut short, not an image), so that it never
+// reads anything else of the machine. However the list looks, the result
+// holds one line per frame of the list, and at least the initial region.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "base/exchange_runner.h"
+#include "base/vot.h"
+
+namespace {
+
+class ShiftingTracker : public FrameTracker {
+ public:
+  void init(cv::Mat&, BBox& region) override { current = region; }
+  BBox track(cv::Mat& image) override {
+    const float step = float(image.cols % 3) - 1;
+    for (cv::Point2f* p : {&current.tl, &current.tr, &current.bl, &current.br}) p->x += step;
+    return current;
+  }
+  BBox current;
+};
+
+void writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+size_t linesOf(const std::string& name) {
+  std::ifstream in(name);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char scratch[] = "/tmp/images-list-fuzz-XXXXXX";
+  if (!mkdtemp(scratch) || chdir(scratch) != 0) std::abort();
+  cv::Mat frame(24, 32, CV_8UC3);
+  cv::randu(frame, 0, 256);
+  cv::imwrite("a.png", frame);
+  cv::imwrite("b.jpg", frame);
+  cv::imwrite("s.png", frame(cv::Rect(0, 0, 16, 12)));
+  cv::Mat grey(24, 32, CV_8UC1, cv::Scalar(90));
+  cv::imwrite("g.png", grey);
+  std::ifstream jpeg("b.jpg", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(jpeg)), std::istreambuf_iterator<char>());
+  writeFile("c.jpg", bytes.substr(0, bytes.size() / 2));
+  writeFile("t.png", "not an image\n");
+  writeFile("region.txt", "4,4,10,8\n");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string list(reinterpret_cast<const char*>(data), size);
+  if (list.find('/') != std::string::npos) return 0;  // only the scratch folder's files
+  writeFile("images.txt", list);
+  ShiftingTracker tracker;
+  {
+    VOT vot("region.txt", "images.txt", "output.txt");
+    if (runExchange(vot, tracker) != 0) std::abort();
+  }
+  // As many frames as lines, a last line without its newline included.
+  size_t frames = 0;
+  for (char c : list) frames += c == '\n';
+  if (!list.empty() && list.back() != '\n') ++frames;
+  if (linesOf("output.txt") != std::max<size_t>(frames, 1)) std::abort();
+  return 0;
+}

@@ -1,0 +1,13 @@
+#include "base/image_file.h"
+
+#include <unistd.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "base/stage_profile.h"
+
+cv::Mat readImageFile(const std::string& path) {
+  if (access(path.c_str(), R_OK) != 0) return cv::Mat();
+  StageTimer timer(Stage::decode);
+  return cv::imread(path, cv::IMREAD_COLOR);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// tracker [--trax] [--quiet] [--config FILE]
+struct TrackerOptions {
+  bool trax = false, quiet = false;
+  const char* config = nullptr;
+};
+
+// False on bad usage.
+bool parseTrackerOptions(int argc, char** argv, TrackerOptions& options);
