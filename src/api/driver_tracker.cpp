@@ -9,6 +9,7 @@ DriverTracker::DriverTracker(const ftrack::Config& config, std::ostream* comment
 
 void DriverTracker::init(cv::Mat& image, BBox& region) {
   last_ = region;
+  confidence_ = std::numeric_limits<double>::quiet_NaN();
   try {
     tracker_.init(image, toRegion(region));
   } catch (const ftrack::Error& e) {
@@ -18,7 +19,9 @@ void DriverTracker::init(cv::Mat& image, BBox& region) {
 
 BBox DriverTracker::track(cv::Mat& image) {
   try {
-    last_ = toBBox(tracker_.update(image).region);
+    const ftrack::Result result = tracker_.update(image);
+    last_ = toBBox(result.region);
+    confidence_ = result.confidence;
   } catch (const ftrack::Error& e) {
     std::cerr << e.what() << std::endl;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <limits>
 
 #include <fusiontracker/tracker.h>
 
@@ -15,8 +16,11 @@ class DriverTracker : public FrameTracker {
   DriverTracker(const ftrack::Config& config, std::ostream* commentary);
   void init(cv::Mat& image, BBox& region) override;
   BBox track(cv::Mat& image) override;
+  // The model's confidence in the last tracked region; none for the initial one.
+  double confidence() const override { return confidence_; }
 
  private:
   ftrack::Tracker tracker_;
   BBox last_;
+  double confidence_ = std::numeric_limits<double>::quiet_NaN();
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
@@ -10,6 +12,9 @@ class FrameTracker {
   virtual ~FrameTracker() = default;
   virtual void init(cv::Mat& image, BBox& region) = 0;
   virtual BBox track(cv::Mat& image) = 0;
+  // How sure the tracker is of the region it gave last, from 0 to 1; not a
+  // number where it has no such measure.
+  virtual double confidence() const { return std::numeric_limits<double>::quiet_NaN(); }
 };
 
 // One run of a tracker from an initial region, frame by frame, with the rules

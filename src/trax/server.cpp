@@ -1,9 +1,11 @@
 #include "trax/server.h"
 
+#include <cmath>
 #include <csignal>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "base/image_file.h"
 #include "base/vot.h"
@@ -27,7 +29,16 @@ std::string argumentCount(size_t n) {
   return std::to_string(n) + (n == 1 ? " argument" : " arguments");
 }
 
-Message state(const std::string& region) { return {"state", {region}, {}}; }
+// The region, and the tracker's confidence where it has one.
+Message state(const std::string& region, double confidence) {
+  Message message{"state", {region}, {}};
+  if (std::isfinite(confidence)) {
+    std::ostringstream text;
+    text << confidence;
+    message.properties.emplace_back("confidence", text.str());
+  }
+  return message;
+}
 
 class Session {
  public:
@@ -114,7 +125,7 @@ class Session {
     VOTPolygon named = *polygon;
     run_ = std::make_unique<SequenceRun>(*tracker_, votpolygon2bbox(named));
     // As in the exchange, the first frame's region is the initial one as given.
-    return track(*first) && send(state(formatRegionLine(*polygon)));
+    return track(*first) && send(state(formatRegionLine(*polygon), tracker_->confidence()));
   }
 
   bool frame(const Message& message) {
@@ -126,7 +137,7 @@ class Session {
     const std::optional<BBox> region = track(*next);
     if (!region) return false;
     BBox box = *region;
-    return send(state(formatRegionLine(bbox2votpolygon(box))));
+    return send(state(formatRegionLine(bbox2votpolygon(box)), tracker_->confidence()));
   }
 
   std::optional<BBox> track(cv::Mat& image) {

@@ -79,7 +79,8 @@ std::vector<std::string> TraxFrames::frames, TraxFrames::truth, TraxFrames::firs
 
 class TraxSession : public TraxFrames, public ::testing::WithParamInterface<Transport> {};
 
-// The states of a session: one per message sent.
+// The regions of a session's states: one per message sent. Every state of a
+// tracked frame carries the model's confidence, from 0 to 1.
 std::vector<std::string> states(TraxClient& client, const std::vector<Message>& messages) {
   std::vector<std::string> regions;
   for (const auto& m : messages) {
@@ -90,6 +91,16 @@ std::vector<std::string> states(TraxClient& client, const std::vector<Message>& 
       break;
     }
     regions.push_back(answer->arguments[0]);
+    const std::string* confidence = answer->property("confidence");
+    if (m.name == "initialize") {
+      EXPECT_EQ(confidence, nullptr) << "the initial region is given, not tracked";
+      continue;
+    }
+    EXPECT_NE(confidence, nullptr) << trax::formatMessage(*answer);
+    if (confidence) {
+      const double value = std::stod(*confidence);
+      EXPECT_TRUE(value >= 0 && value <= 1) << *confidence;
+    }
   }
   return regions;
 }
