@@ -21,12 +21,14 @@ Config& Config::operator=(const Config& other) {
 Config Config::fromFile(const std::string& path, std::ostream* notes) {
   if (!std::ifstream(path).good()) throw Error("cannot open the configuration file " + path);
   if (!Properties::readableText(path))
-    throw Error("cannot parse the configuration file " + path + ": it is no text file");
+    throw Error("cannot parse the configuration file " + path + ": it is no settings text");
   cv::FileStorage fs;
   try {
     fs.open(path, cv::FileStorage::READ);
   } catch (const cv::Exception& e) {
     throw Error("cannot parse the configuration file " + path + ": " + e.err);
+  } catch (const std::exception& e) {
+    throw Error("cannot parse the configuration file " + path + ": " + e.what());
   }
   if (!fs.isOpened()) throw Error("cannot parse the configuration file " + path);
   if (!Properties::holdsKeys(fs))

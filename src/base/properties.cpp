@@ -1,5 +1,6 @@
 #include "base/properties.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -52,9 +53,12 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
 
 bool Properties::readableText(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  for (char c; in.get(c);)
+  char last = ' ';
+  for (char c; in.get(c);) {
     if (c == '\0') return false;
-  return true;
+    if (!std::isspace(static_cast<unsigned char>(c))) last = c;
+  }
+  return last != '=';
 }
 
 bool Properties::holdsKeys(const cv::FileStorage& fs) {
@@ -73,7 +77,8 @@ Properties::Properties(const std::string& file, std::ostream& notes) {
       if (parsed) fs.open(file, cv::FileStorage::READ);
     }
     parsed = parsed && (!fs.isOpened() || holdsKeys(fs));
-  } catch (const cv::Exception&) {
+  } catch (const std::exception&) {
+    // OpenCV's errors, and the standard ones its parser lets through.
     parsed = false;
   }
   if (!parsed) {

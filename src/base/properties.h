@@ -54,7 +54,8 @@ struct Properties {
   static bool holdsKeys(const cv::FileStorage& fs);
 
   // Whether a file may go to OpenCV's reader at all: a settings document is
-  // text, and NUL bytes in one can crash the reader.
+  // text, and the reader can crash on NUL bytes and on a document that ends
+  // just after an attribute's '='.
   static bool readableText(const std::string& file);
 
   // Calls visit(key, member) for every member but the optional ones, in the

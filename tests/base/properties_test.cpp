@@ -104,13 +104,17 @@ TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
 
 TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
   // Broken syntax, documents whose top level is a list rather than keys, and
-  // NUL bytes in the XML header, on which OpenCV's reader crashes.
+  // inputs found by fuzzing on which OpenCV's reader crashes: NUL bytes in the
+  // XML header, an attribute's '=' at the end of the file, and a map opened
+  // after a stray quote (the reader throws a standard length_error).
   const std::string nulHeader = "<?xml version=" + std::string(100, '\0') +
                                 "\"1.0\"?>\n<opencv_storage>\n<fot_klt_count>3</fot_klt_count>\n"
                                 "</opencv_storage>\n";
   const std::string texts[] = {"%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n",
                                "%YAML:1.0\n- fot_klt_winSize: 5\n- hmm_learningWin: 4\n",
-                               "[ { \"fot_klt_winSize\": 5 } ]\n", nulHeader};
+                               "[ { \"fot_klt_winSize\": 5 } ]\n", nulHeader,
+                               "<?xml version= \n",
+                               "%YAML:1.0\nfot_klt_count\": { :\n"};
   for (const std::string& text : texts) {
     std::string path = write("broken.yml", text);
     ::testing::internal::CaptureStderr();

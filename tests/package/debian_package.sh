@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
 package="$(ls "$scratch"/package/*.deb)"
-dpkg-deb -f "$package" Depends | grep -q "libopencv-core406"
+dpkg-deb -f "$package" Depends | grep "libopencv-core406" >/dev/null
 dpkg-deb -x "$package" "$scratch/root"
 usr="$scratch/root/usr"
 
@@ -21,7 +21,7 @@ mkdir "$scratch/run"
 cd "$scratch/run"
 head -n 1 "$scratch/sequence/groundtruth.txt" > region.txt
 ls "$scratch"/sequence/color/*.jpg > images.txt
-ldd "$usr/bin/tracker" | grep -q "libfusiontracker.so.* => $scratch/root/"
+ldd "$usr/bin/tracker" | grep "libfusiontracker.so.* => $scratch/root/" >/dev/null
 "$usr/bin/tracker" > stdout.txt
 cmp output.txt "$reference/output.txt"
 cmp stdout.txt "$reference/stdout.txt"
