@@ -2,7 +2,7 @@
 # Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer (into build-fuzz/) and runs each for SECONDS
 # (default 60), starting from its seed corpus; prints the runs per target.
-# A crash, hang, leak or sanitizer report stops the script with the input in
+# A crash, hang (30 s), leak or sanitizer report stops the script with the input in
 # build-fuzz/findings/TARGET/ and the target's log.
 # Usage: tools/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
@@ -28,7 +28,7 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target" findings="$build/findings/$target" log="$build/$target.log"
   mkdir -p "$corpus" "$findings"
   # The grown corpus first (kept between runs), then the committed seeds.
-  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
        "$corpus" "$root/fuzz/$target/seeds" > "$log" 2>&1; then
     echo "fuzz.sh: $target found a fault; input in $findings/, log $log:" >&2

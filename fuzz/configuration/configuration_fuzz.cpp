@@ -1,6 +1,8 @@
 // A configuration file as the record reads it: opened by OpenCV's file
-// storage, checked to hold keys, its keys read (the API's Config::fromFile,
-// behind `tracker --config FILE`, reads the same way). Its first byte picks
+// storage in a child process, checked to hold keys, its keys read and handed
+// back (the API's Config::fromFile, behind `tracker --config FILE`, reads the
+// same way). A crash or an endless loop of OpenCV's reader on a malformed
+// document ends only the child; here the document is then unparsable. Its first byte picks
 // the file name's extension, which OpenCV's reader falls back on when the
 // content does not say its format; the rest is the file.
 #include <unistd.h>

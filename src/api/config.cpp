@@ -20,24 +20,18 @@ Config& Config::operator=(const Config& other) {
 
 Config Config::fromFile(const std::string& path, std::ostream* notes) {
   if (!std::ifstream(path).good()) throw Error("cannot open the configuration file " + path);
-  if (!Properties::readableText(path))
-    throw Error("cannot parse the configuration file " + path + ": it is no settings text");
-  cv::FileStorage fs;
-  try {
-    fs.open(path, cv::FileStorage::READ);
-  } catch (const cv::Exception& e) {
-    throw Error("cannot parse the configuration file " + path + ": " + e.err);
-  } catch (const std::exception& e) {
-    throw Error("cannot parse the configuration file " + path + ": " + e.what());
-  }
-  if (!fs.isOpened()) throw Error("cannot parse the configuration file " + path);
-  if (!Properties::holdsKeys(fs))
-    throw Error("cannot parse the configuration file " + path +
-                ": its top level is no map of keys");
   std::ostream none(nullptr);
   Config config;
-  config.record_->properties.readKeys(fs, notes ? *notes : none);
-  return config;
+  std::string why;
+  switch (config.record_->properties.readFile(path, notes ? *notes : none, &why)) {
+    case Properties::FileRead::read:
+      return config;
+    case Properties::FileRead::unopened:
+      throw Error("cannot parse the configuration file " + path);
+    case Properties::FileRead::unparsable:
+      break;
+  }
+  throw Error("cannot parse the configuration file " + path + ": " + why);
 }
 
 Config& Config::set(const std::string& key, double value) {

@@ -1,10 +1,14 @@
 #include "base/properties.h"
 
-#include <cctype>
+#include "base/isolated_call.h"
+
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <type_traits>
 
 namespace {
@@ -51,41 +55,87 @@ void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
   visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
 }
 
-bool Properties::readableText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  char last = ' ';
-  for (char c; in.get(c);) {
-    if (c == '\0') return false;
-    if (!std::isspace(static_cast<unsigned char>(c))) last = c;
-  }
-  return last != '=';
-}
+namespace {
 
-bool Properties::holdsKeys(const cv::FileStorage& fs) {
+// How long OpenCV's reader may take on a settings document before it is taken
+// for stuck: a real one is read in milliseconds.
+constexpr std::chrono::seconds kReadLimit(10);
+
+// The child's report: a tag, then for a read document the values of every
+// member in visitAllKeys order and the notes, or else the reason.
+constexpr char kRead = 'r', kUnopened = 'u', kUnparsable = 'p';
+
+bool holdsKeys(const cv::FileStorage& fs) {
+  // Looking a key up in a list or a number throws.
   const cv::FileNode top = fs.root();
   return top.isMap() || top.isNone();
 }
 
-Properties::Properties(const std::string& file, std::ostream& notes) {
+size_t valuesSize() {
+  size_t size = 0;
+  Properties().visitAllKeys([&](const char*, auto& value) { size += sizeof value; });
+  return size;
+}
+
+}  // namespace
+
+std::string Properties::readInThisProcess(const std::string& file) const {
   cv::FileStorage fs;
-  bool parsed = true;
   try {
-    // A file that cannot be opened reads as an empty one; asking OpenCV first
-    // would only add its own complaint to the output.
-    if (std::ifstream(file).good()) {
-      parsed = readableText(file);
-      if (parsed) fs.open(file, cv::FileStorage::READ);
-    }
-    parsed = parsed && (!fs.isOpened() || holdsKeys(fs));
-  } catch (const std::exception&) {
-    // OpenCV's errors, and the standard ones its parser lets through.
-    parsed = false;
+    fs.open(file, cv::FileStorage::READ);
+  } catch (const cv::Exception& e) {
+    return kUnparsable + e.err;
+  } catch (const std::exception& e) {
+    return kUnparsable + std::string(e.what());
   }
-  if (!parsed) {
-    std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
-              << std::endl;
-    fs = cv::FileStorage();
+  if (!fs.isOpened()) return std::string(1, kUnopened);
+  if (!holdsKeys(fs)) return kUnparsable + std::string("its top level is no map of keys");
+  Properties read = *this;
+  std::ostringstream notes;
+  read.readKeys(fs, notes);
+  std::string report(1, kRead);
+  read.visitAllKeys([&](const char*, auto& value) {
+    report.append(reinterpret_cast<const char*>(&value), sizeof value);
+  });
+  return report + notes.str();
+}
+
+Properties::FileRead Properties::readFile(const std::string& file, std::ostream& notes,
+                                          std::string* why) {
+  const IsolatedCall call = callIsolated([&] { return readInThisProcess(file); }, kReadLimit);
+  std::string reason;
+  if (call.end == IsolatedCall::End::overran)
+    reason = "OpenCV's reader did not finish on it";
+  else if (call.end == IsolatedCall::End::failed || call.output.empty() ||
+           (call.output[0] == kRead && call.output.size() < 1 + valuesSize()))
+    reason = "OpenCV's reader crashed on it";
+  else if (call.output[0] == kUnopened)
+    return FileRead::unopened;
+  else if (call.output[0] == kUnparsable)
+    reason = call.output.substr(1);
+  if (!reason.empty()) {
+    if (why) *why = reason;
+    return FileRead::unparsable;
   }
-  readKeys(fs, notes);
-  fs.release();
+  size_t at = 1;
+  visitAllKeys([&](const char*, auto& value) {
+    std::memcpy(&value, call.output.data() + at, sizeof value);
+    at += sizeof value;
+  });
+  notes << call.output.substr(at);
+  return FileRead::read;
+}
+
+Properties::Properties(const std::string& file, std::ostream& notes) {
+  // A file that cannot be opened reads as an empty one; asking OpenCV first
+  // would only add its own complaint to the output.
+  if (std::ifstream(file).good()) {
+    const FileRead read = readFile(file, notes);
+    if (read == FileRead::read) return;
+    if (read == FileRead::unparsable)
+      std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
+                << std::endl;
+  }
+  cv::FileStorage none;
+  readKeys(none, notes);
 }

@@ -49,14 +49,14 @@ struct Properties {
   // order of visitKeys, then the optional keys.
   void readKeys(cv::FileStorage& fs, std::ostream& notes);
 
-  // Whether an opened document's top level can hold keys, as readKeys needs:
-  // a map, or nothing at all. Looking a key up in a list or a number throws.
-  static bool holdsKeys(const cv::FileStorage& fs);
-
-  // Whether a file may go to OpenCV's reader at all: a settings document is
-  // text, and the reader can crash on NUL bytes and on a document that ends
-  // just after an attribute's '='.
-  static bool readableText(const std::string& file);
+  // How reading a settings document went.
+  enum class FileRead { read, unopened, unparsable };
+  // Reads every key of the existing document `file` over the current values,
+  // as readKeys does, when OpenCV opens it as a map of keys (`read`); else the
+  // values stay as they were and `why` says why it is `unparsable`. OpenCV's
+  // reader runs in a child process: it can crash or loop for ever on a
+  // malformed document, and that must only make the document unparsable.
+  FileRead readFile(const std::string& file, std::ostream& notes, std::string* why = nullptr);
 
   // Calls visit(key, member) for every member but the optional ones, in the
   // order of the file keys.
@@ -102,4 +102,8 @@ struct Properties {
   // As read, but an absent key is no news: returns whether it was there.
   template <typename T>
   static bool readOptional(T& value, cv::FileStorage& fs, const std::string& key);
+
+ private:
+  // readFile's work, done in the child: a tag and the values or the reason.
+  std::string readInThisProcess(const std::string& file) const;
 };

@@ -104,9 +104,10 @@ TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
 
 TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
   // Broken syntax, documents whose top level is a list rather than keys, and
-  // inputs found by fuzzing on which OpenCV's reader crashes: NUL bytes in the
-  // XML header, an attribute's '=' at the end of the file, and a map opened
-  // after a stray quote (the reader throws a standard length_error).
+  // inputs found by fuzzing on which OpenCV's reader crashes or never ends: NUL
+  // bytes in the XML header, an attribute's '=' at the end of the file, a map
+  // opened after a stray quote (a standard length_error escapes the reader),
+  // and an indented first key followed by a list.
   const std::string nulHeader = "<?xml version=" + std::string(100, '\0') +
                                 "\"1.0\"?>\n<opencv_storage>\n<fot_klt_count>3</fot_klt_count>\n"
                                 "</opencv_storage>\n";
@@ -114,7 +115,8 @@ TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
                                "%YAML:1.0\n- fot_klt_winSize: 5\n- hmm_learningWin: 4\n",
                                "[ { \"fot_klt_winSize\": 5 } ]\n", nulHeader,
                                "<?xml version= \n",
-                               "%YAML:1.0\nfot_klt_count\": { :\n"};
+                               "%YAML:1.0\nfot_klt_count\": { :\n",
+                               "%YAML:1.0\n fot_klt_count: 2\nf 5\n- b: 4\n"};
   for (const std::string& text : texts) {
     std::string path = write("broken.yml", text);
     ::testing::internal::CaptureStderr();
