@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/parallel_chunks.h"
+#include "detector/hesaff/sift_layout.h"
 
 void solveLinear3x3(float* A, float* b)
 {
@@ -218,10 +219,9 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 
 namespace {
 
-constexpr float targetMean = 128.0f;
-constexpr float targetDeviation = 50.0f;
-// Deviations below this leave the image as it is.
-constexpr double leastDeviation = 1e-4;
+using patch_normalisation::leastDeviation;
+using patch_normalisation::targetDeviation;
+using patch_normalisation::targetMean;
 
 bool fitsMask(const cv::Mat& image, const cv::Mat& mask)
 {
@@ -290,61 +290,6 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
     if (double(deviation) < leastDeviation)
         return;
     mapToTarget(image, mean, deviation);
-}
-
-void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask)
-{
-    constexpr int together = 4;
-    int first = 0;
-    for (; first + together <= count; first += together) {
-        cv::Mat* const* group = images + first;
-        bool fit = true;
-        for (int k = 0; k < together; ++k)
-            fit = fit && fitsMask(*group[k], mask);
-        if (!fit)
-            break;
-        // The sums of each image in its own pixel order, the four side by
-        // side, so that their additions overlap.
-        float sum[together] = {0.0f, 0.0f, 0.0f, 0.0f};
-        int masked = 0;
-        for (int i = 0; i < mask.rows; ++i) {
-            const float* weight = mask.ptr<float>(i);
-            const float* pixel[together];
-            for (int k = 0; k < together; ++k)
-                pixel[k] = group[k]->ptr<float>(i);
-            for (int j = 0; j < mask.cols; ++j) {
-                if (weight[j] > 0) {
-                    for (int k = 0; k < together; ++k)
-                        sum[k] += pixel[k][j];
-                    ++masked;
-                }
-            }
-        }
-        if (masked == 0)
-            continue;
-        float mean[together], squares[together] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < together; ++k)
-            mean[k] = sum[k] / masked;
-        for (int i = 0; i < mask.rows; ++i) {
-            const float* weight = mask.ptr<float>(i);
-            const float* pixel[together];
-            for (int k = 0; k < together; ++k)
-                pixel[k] = group[k]->ptr<float>(i);
-            for (int j = 0; j < mask.cols; ++j) {
-                if (weight[j] > 0)
-                    for (int k = 0; k < together; ++k)
-                        squares[k] += (mean[k] - pixel[k][j]) * (mean[k] - pixel[k][j]);
-            }
-        }
-        for (int k = 0; k < together; ++k) {
-            const float deviation = std::sqrt(squares[k] / masked);
-            if (!(double(deviation) < leastDeviation))
-                mapToTarget(*group[k], mean[k], deviation);
-        }
-    }
-    float mean, deviation;
-    for (; first < count; ++first)
-        photometricallyNormalize(*images[first], mask, mean, deviation);
 }
 
 namespace {

@@ -25,8 +25,6 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // Maps the whole image to mean 128 and deviation 50 (clamped to 0..255),
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
-// The same for count images with one mask, as if one after the other.
-void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask);
 
 // Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
 // of rows in [0, rows), on the available processors; the bands do not depend

@@ -186,55 +186,6 @@ TEST(PhotometricallyNormalize, FlatMaskedPixelsLeaveTheImageUnchanged)
     }
 }
 
-TEST(PhotometricallyNormalize, GroupGivesThePixelsOfOneImageAfterTheOther)
-{
-    // Random patches, a flat one (left as it is), one of another size and
-    // one of another type (both untouched), counts that leave a partial
-    // group, and many patches, whose means and deviations show any other
-    // rounding: each must come out as from the single call.
-    cv::Mat mask(41, 41, CV_32F);
-    computeCircularGaussMask(mask);
-    const auto patch = [](int seed) {
-        cv::Mat image(41, 41, CV_32F);
-        cv::RNG(uint64(seed)).fill(image, cv::RNG::UNIFORM, 0.0f, 255.0f);
-        return image;
-    };
-    std::vector<cv::Mat> images;
-    for (int k = 0; k < 5; ++k)
-        images.push_back(patch(k + 1));
-    images.push_back(cv::Mat(41, 41, CV_32F, cv::Scalar(80)));
-    images.push_back(randomImage(40, 41));
-    cv::Mat wrongType;
-    patch(9).convertTo(wrongType, CV_64F);
-    images.push_back(wrongType);
-    images.push_back(patch(10));
-
-    std::vector<int> many;
-    for (int k = 0; k < 40; ++k) {
-        images.push_back(patch(20 + k));
-        many.push_back(int(images.size()) - 1);
-    }
-    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3, 4, 5, 8},
-                                          std::vector<int>{0, 6, 1, 2, 3, 4, 7, 8, 5}, many}) {
-        std::vector<cv::Mat> grouped, single;
-        std::vector<cv::Mat*> pointers;
-        for (int k : order) {
-            grouped.push_back(images[size_t(k)].clone());
-            single.push_back(images[size_t(k)].clone());
-        }
-        for (cv::Mat& image : grouped)
-            pointers.push_back(&image);
-        photometricallyNormalizeGroup(pointers.data(), int(pointers.size()), mask);
-        for (size_t k = 0; k < single.size(); ++k) {
-            float mean, deviation;
-            photometricallyNormalize(single[k], mask, mean, deviation);
-            ASSERT_EQ(grouped[k].size(), single[k].size());
-            EXPECT_EQ(std::memcmp(grouped[k].data, single[k].data, single[k].total() * single[k].elemSize()), 0)
-                << "image " << order[k];
-        }
-    }
-}
-
 TEST(HalfImage, TakesEverySecondPixelOfEvenRowsAndColumns)
 {
     cv::Mat image(5, 7, CV_32F);
