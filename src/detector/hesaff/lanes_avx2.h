@@ -23,6 +23,7 @@ struct Avx2Lanes {
     static F fromBits(I value) { return _mm256_castsi256_ps(value); }
     static F load(const float* values) { return _mm256_loadu_ps(values); }
     static void store(float* values, F value) { _mm256_storeu_ps(values, value); }
+    static I loadInts(const int* values) { return _mm256_loadu_si256(reinterpret_cast<const I*>(values)); }
     static void storeInts(int* values, I value) { _mm256_storeu_si256(reinterpret_cast<I*>(values), value); }
     static I add(I a, I b) { return _mm256_add_epi32(a, b); }
     static I sub(I a, I b) { return _mm256_sub_epi32(a, b); }

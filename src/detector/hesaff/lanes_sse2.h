@@ -18,6 +18,7 @@ struct Sse2Lanes {
     static F fromBits(const I& value) { return cv::v_reinterpret_as_f32(value); }
     static F load(const float* values) { return cv::v_load(values); }
     static void store(float* values, const F& value) { cv::v_store(values, value); }
+    static I loadInts(const int* values) { return cv::v_load(values); }
     static void storeInts(int* values, const I& value) { cv::v_store(values, value); }
     static I add(const I& a, const I& b) { return a + b; }
     static I sub(const I& a, const I& b) { return a - b; }

@@ -68,11 +68,16 @@ SiftGroupDescription::SiftGroupDescription(const SIFTDescriptor& descriptor, Bui
     , lanes(build == Build::avx2 ? 8 : build == Build::sse2 ? 4 : 1)
 {
     const SiftParams& par = serial.par;
-    const int pixels = par.patchSize * par.patchSize;
+    const int size = par.patchSize;
+    const int pixels = size * size;
     const float* mask = serial.weightMask.ptr<float>();
-    for (int p = 0; p < pixels; ++p)
-        if (mask[p] > 0)
-            weighed.push_back(p);
+    for (int p = 0; p < pixels; ++p) {
+        if (!(mask[p] > 0))
+            continue;
+        const int i = p / size, j = p % size;
+        weighed.push_back({p, j > 0 ? p - 1 : p, j + 1 < size ? p + 1 : p, i > 0 ? p - size : p,
+                           i + 1 < size ? p + size : p});
+    }
     layout.patchSize = par.patchSize;
     layout.angleBins = par.angleBins;
     layout.histogramSize = descriptorSize;

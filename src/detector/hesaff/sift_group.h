@@ -46,7 +46,7 @@ private:
     SIFTDescriptor serial; // the tables, and the description without lanes
     Build build;
     int lanes;
-    std::vector<int> weighed;
+    std::vector<SiftWeighedPixel> weighed;
     SiftLayout layout;
     std::vector<float> work;
     std::vector<float> blank; // the patch of lanes without one

@@ -39,12 +39,12 @@ EXACT_ATAN_INLINE void normalizeIntensities(const SiftLayout& layout, float* val
     const F zero = S::floats(0.0f);
     F sum = zero;
     for (int m = 0; m < layout.weighedCount; ++m)
-        sum = sum + S::load(values + layout.weighedPixels[m] * width);
+        sum = sum + S::load(values + layout.weighedPixels[m].pixel * width);
     const F count = S::floats(float(layout.weighedCount));
     const F mean = sum / count;
     F squares = zero;
     for (int m = 0; m < layout.weighedCount; ++m) {
-        const F difference = mean - S::load(values + layout.weighedPixels[m] * width);
+        const F difference = mean - S::load(values + layout.weighedPixels[m].pixel * width);
         squares = squares + difference * difference;
     }
     const F deviation = S::sqrt(squares / count);
@@ -63,6 +63,10 @@ EXACT_ATAN_INLINE void normalizeIntensities(const SiftLayout& layout, float* val
     }
 }
 
+// Pixels whose angles are taken one after the other before their shares are
+// added: the arctangents of a block do not wait for each other.
+constexpr int blockPixels = 16;
+
 // Adds every weighed pixel's gradient to the histograms (bin b of lane k at
 // b * width + k), in pixel order.
 template <class S>
@@ -71,45 +75,49 @@ EXACT_ATAN_INLINE void sampleGradients(const SiftLayout& layout, const float* va
     using F = typename S::F;
     using I = typename S::I;
     constexpr int width = S::width;
-    const int size = layout.patchSize;
     const F zero = S::floats(0.0f);
     const F one = S::floats(1.0f);
     const I bins = S::ints(angleBins);
-    for (int m = 0; m < layout.weighedCount; ++m) {
-        const int p = layout.weighedPixels[m];
-        const int i = p / size;
-        const int j = p - i * size;
-        // Central differences, one-sided on the first and last row and column.
-        const int left = j > 0 ? p - 1 : p;
-        const int right = j + 1 < size ? p + 1 : p;
-        const int up = i > 0 ? p - size : p;
-        const int down = i + 1 < size ? p + size : p;
-        const F gx = S::load(values + right * width) - S::load(values + left * width);
-        const F gy = S::load(values + down * width) - S::load(values + up * width);
-        const F magnitude = S::sqrt(gx * gx + gy * gy);
-        const F weight = S::floats(layout.weightMask[p]) * magnitude;
-        // The angle's position among the bins, in double, its whole part
-        // (below 2 bins for angles in [-pi, pi], folded once) and fraction.
-        const F angle = exact_atan::atan2Lanes<S>(gy, gx);
-        const F position = S::scaledInDouble(angle, sift_numbers::twoPi, double(angleBins), sift_numbers::twoPi);
-        const I whole = S::truncate(position);
-        const I lower = S::sub(whole, S::andBits(bins, S::greater(whole, S::ints(angleBins - 1))));
-        const F fraction = position - S::toFloats(whole);
-        const F rest = one - fraction;
-        // Per bin, the share of the lanes whose lower bin it is, or whose
-        // upper bin (the next one, cyclically) it is, or 0.
-        F share[angleBins];
-        I below = S::equal(lower, S::ints(angleBins - 1));
-        for (int b = 0; b < angleBins; ++b) {
-            const I here = S::equal(lower, S::ints(b));
-            share[b] = S::select(here, rest, S::select(below, fraction, zero));
-            below = here;
+    float blockWeight[blockPixels * width];
+    float blockFraction[blockPixels * width];
+    int blockLower[blockPixels * width];
+    for (int first = 0; first < layout.weighedCount; first += blockPixels) {
+        const int count = layout.weighedCount - first < blockPixels ? layout.weighedCount - first : blockPixels;
+        for (int n = 0; n < count; ++n) {
+            const SiftWeighedPixel& pixel = layout.weighedPixels[first + n];
+            const F gx = S::load(values + pixel.right * width) - S::load(values + pixel.left * width);
+            const F gy = S::load(values + pixel.down * width) - S::load(values + pixel.up * width);
+            const F magnitude = S::sqrt(gx * gx + gy * gy);
+            S::store(blockWeight + n * width, S::floats(layout.weightMask[pixel.pixel]) * magnitude);
+            // The angle's position among the bins, in double, its whole part
+            // (below 2 bins for angles in [-pi, pi], folded once) and fraction.
+            const F angle = exact_atan::atan2Lanes<S>(gy, gx);
+            const F position = S::scaledInDouble(angle, sift_numbers::twoPi, double(angleBins), sift_numbers::twoPi);
+            const I whole = S::truncate(position);
+            S::storeInts(blockLower + n * width, S::sub(whole, S::andBits(bins, S::greater(whole, S::ints(angleBins - 1)))));
+            S::store(blockFraction + n * width, position - S::toFloats(whole));
         }
-        for (int k = layout.cellShareStart[p]; k < layout.cellShareStart[p + 1]; ++k) {
-            const F w = S::floats(layout.cellShares[k].weight) * weight;
-            float* cell = histogram + layout.cellShares[k].offset * width;
-            for (int b = 0; b < angleBins; ++b)
-                S::store(cell + b * width, S::load(cell + b * width) + w * share[b]);
+        for (int n = 0; n < count; ++n) {
+            const int p = layout.weighedPixels[first + n].pixel;
+            const F weight = S::load(blockWeight + n * width);
+            const I lower = S::loadInts(blockLower + n * width);
+            const F fraction = S::load(blockFraction + n * width);
+            const F rest = one - fraction;
+            // Per bin, the share of the lanes whose lower bin it is, or whose
+            // upper bin (the next one, cyclically) it is, or 0.
+            F share[angleBins];
+            I below = S::equal(lower, S::ints(angleBins - 1));
+            for (int b = 0; b < angleBins; ++b) {
+                const I here = S::equal(lower, S::ints(b));
+                share[b] = S::select(here, rest, S::select(below, fraction, zero));
+                below = here;
+            }
+            for (int k = layout.cellShareStart[p]; k < layout.cellShareStart[p + 1]; ++k) {
+                const F w = S::floats(layout.cellShares[k].weight) * weight;
+                float* cell = histogram + layout.cellShares[k].offset * width;
+                for (int b = 0; b < angleBins; ++b)
+                    S::store(cell + b * width, S::load(cell + b * width) + w * share[b]);
+            }
         }
     }
 }

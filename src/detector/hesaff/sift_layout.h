@@ -31,6 +31,14 @@ struct SiftCellShare {
     float weight;
 };
 
+// A pixel whose weight is positive, and the pixels of its central
+// differences, one-sided on the first and last row and column (all as
+// indices row * patchSize + column).
+struct SiftWeighedPixel {
+    int pixel;
+    int left, right, up, down;
+};
+
 // A descriptor's settings and tables, borrowed from it.
 struct SiftLayout {
     int patchSize;
@@ -43,7 +51,7 @@ struct SiftLayout {
     const float* weightMask; // patchSize^2 weights, row by row
     // The pixels whose weight is positive, in pixel order: the only ones
     // that count in the intensity statistics and the histograms.
-    const int* weighedPixels;
+    const SiftWeighedPixel* weighedPixels;
     int weighedCount;
     // Pixel p feeds cellShares[cellShareStart[p]] up to the next start.
     const SiftCellShare* cellShares;
