@@ -58,8 +58,9 @@ void detectAndDescribe(benchmark::State& state, const std::string& sequence, int
     std::string source;
     const cv::Mat image = frame(sequence, rows, cols, source);
     size_t keypoints = 0;
+    // One detector for every frame, as the tracker keeps it.
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     for (auto _ : state) {
-        SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
         detector.detectPyramidKeypoints(image);
         keypoints = detector.keys.size();
         benchmark::DoNotOptimize(detector.keys.data());

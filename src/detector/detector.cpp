@@ -102,7 +102,10 @@ Detector::Detector()
       modelDescriptors(kFeatureTypes),
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
-      distanceStats(kFeatureTypes) {}
+      distanceStats(kFeatureTypes),
+      hessian(std::make_unique<SimHessianDetector>(hessianParams(), shapeParams(), siftParams())) {}
+
+Detector::~Detector() = default;
 
 void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
   // A second init learns a new model rather than adding to the old one.
@@ -158,9 +161,13 @@ void Detector::extractFeatures(const cv::Mat& frame) {
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
   if (isUsableFrame(frame)) {
-    cv::Mat grayImage, floatImage;
+    // The conversions go into the storage of the last frame's: nothing else
+    // holds it.
+    cv::Mat grayImage = frame;
+    cv::Mat& floatImage = floatStorage;
     if (frame.channels() == 3) {
-      cv::cvtColor(frame, grayImage, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(frame, greyStorage, cv::COLOR_BGR2GRAY);
+      grayImage = greyStorage;
       floatImage.create(frame.size(), CV_32F);
       for (int r = 0; r < frame.rows; ++r) {
         const cv::Vec3b* in = frame.ptr<cv::Vec3b>(r);
@@ -169,15 +176,13 @@ void Detector::extractFeatures(const cv::Mat& frame) {
           out[c] = (float(in[c][0]) + float(in[c][1]) + float(in[c][2])) / 3.0f;
       }
     } else {
-      grayImage = frame;
       frame.convertTo(floatImage, CV_32F, 1, 0);
     }
 
-    // It reports its keypoints to itself from the start.
-    SimHessianDetector hessian(floatImage, hessianParams(), shapeParams(), siftParams());
-    std::thread hessianThread([&hessian, &floatImage] {
+    SimHessianDetector& keypoints = *hessian;
+    std::thread hessianThread([&keypoints, &floatImage] {
       StageTimer timer(Stage::hessianSift);
-      hessian.detectPyramidKeypoints(floatImage);
+      keypoints.detectPyramidKeypoints(floatImage);
     });
 
     {
@@ -203,10 +208,10 @@ void Detector::extractFeatures(const cv::Mat& frame) {
 
     hessianThread.join();
 
-    if (!hessian.keys.empty())
-      siftDescriptors.create(int(hessian.keys.size()), siftDescriptorSize, CV_32F);
-    for (size_t j = 0; j < hessian.keys.size(); ++j) {
-      const Keypoint& k = hessian.keys[j];
+    if (!keypoints.keys.empty())
+      siftDescriptors.create(int(keypoints.keys.size()), siftDescriptorSize, CV_32F);
+    for (size_t j = 0; j < keypoints.keys.size(); ++j) {
+      const Keypoint& k = keypoints.keys[j];
       frameKeypoints[0].push_back(cv::KeyPoint(k.x, k.y, k.scale, -1, 0, 0, -1));
       float* row = siftDescriptors.ptr<float>(int(j));
       for (int i = 0; i < siftDescriptorSize; ++i) row[i] = float(k.desc[i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "detector/trained_matcher.h"
 #include "detector/working_scale.h"
 #include "fot/rand_generator.h"
+
+class SimHessianDetector;
 
 // Re-finds the object in a frame by matching local features against a model
 // learnt on the first frame, verified by weighted RANSAC. Three feature types,
@@ -23,6 +26,10 @@ class Detector {
   static constexpr int kFeatureTypes = 3;
 
   Detector();
+  ~Detector();
+  // The Hessian keypoints' storage is its own.
+  Detector(const Detector&) = delete;
+  Detector& operator=(const Detector&) = delete;
 
   // Before init: frames whose longer side exceeds longerSide pixels are
   // scaled down to it for the features, their detections mapped back to the
@@ -83,4 +90,9 @@ class Detector {
   // while those descriptors stay the same.
   TrainedMatcher modelTrees;
   TrainedMatcher backgroundTrees;
+  // Kept from frame to frame with their storage: the Hessian keypoints and
+  // the frame's grey and float images.
+  std::unique_ptr<SimHessianDetector> hessian;
+  cv::Mat greyStorage;
+  cv::Mat floatStorage;
 };

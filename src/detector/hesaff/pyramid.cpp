@@ -318,12 +318,12 @@ void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
     });
 }
 
-cv::Mat gaussianBlur(cv::Mat input, float sigma)
+void gaussianBlur(const cv::Mat& input, float sigma, cv::Mat& output)
 {
-    cv::Mat output(input.size(), input.type());
+    output.create(input.size(), input.type());
     if (!(sigma > 0)) {
         input.copyTo(output);
-        return output;
+        return;
     }
     const int size = blurKernelSize(sigma);
     // A band reads the rows around it from the whole image, as a whole-image
@@ -333,20 +333,15 @@ cv::Mat gaussianBlur(cv::Mat input, float sigma)
         cv::GaussianBlur(input.rowRange(first, end), band, cv::Size(size, size), sigma, sigma,
                          cv::BORDER_REPLICATE);
     });
-    return output;
 }
 
-void gaussianBlurInplace(cv::Mat& image, float sigma)
+void doubleImage(const cv::Mat& input, cv::Mat& output)
 {
-    if (sigma > 0)
-        gaussianBlur(image, sigma).copyTo(image);
-}
-
-cv::Mat doubleImage(const cv::Mat& input)
-{
-    if (input.type() != CV_32FC1)
-        return cv::Mat();
-    cv::Mat output(2 * input.rows, 2 * input.cols, input.type());
+    if (input.type() != CV_32FC1) {
+        output.release();
+        return;
+    }
+    output.create(2 * input.rows, 2 * input.cols, input.type());
     // Neighbours past the last row or column repeat it, so the last output
     // row and column copy the ones before them.
     for (int r = 0; r < input.rows; ++r) {
@@ -362,19 +357,31 @@ cv::Mat doubleImage(const cv::Mat& input)
             outBelow[2 * c + 1] = 0.25f * (in[c] + in[c1] + inBelow[c] + inBelow[c1]);
         }
     }
-    return output;
 }
 
-cv::Mat halfImage(const cv::Mat& input)
+void halfImage(const cv::Mat& input, cv::Mat& output)
 {
-    if (input.type() != CV_32FC1)
-        return cv::Mat();
-    cv::Mat output(input.rows / 2, input.cols / 2, input.type());
+    if (input.type() != CV_32FC1) {
+        output.release();
+        return;
+    }
+    output.create(input.rows / 2, input.cols / 2, input.type());
     for (int r = 0; r < output.rows; ++r) {
         const float* in = input.ptr<float>(2 * r);
         float* out = output.ptr<float>(r);
         for (int c = 0; c < output.cols; ++c)
             out[c] = in[2 * c];
     }
-    return output;
+}
+
+cv::Mat ImageStorage::view(int rows, int cols, int type)
+{
+    if (rows <= 0 || cols <= 0)
+        return cv::Mat();
+    const int count = rows * cols;
+    if (block.type() != type || block.cols < count)
+        block.create(1, count, type);
+    // A header of its own size: functions that look around a matrix for its
+    // parent (such as the banded smoothing) find none.
+    return cv::Mat(rows, cols, type, block.data);
 }

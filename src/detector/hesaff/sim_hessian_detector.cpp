@@ -12,11 +12,10 @@ constexpr int describedPerChunk = 64;
 
 } // namespace
 
-SimHessianDetector::SimHessianDetector(const cv::Mat& image, const HessianParams& hessianPar,
-                                       const ShapeParams& shapePar, const SiftParams& siftPar)
+SimHessianDetector::SimHessianDetector(const HessianParams& hessianPar, const ShapeParams& shapePar,
+                                       const SiftParams& siftPar)
     : HessianDetector(hessianPar)
     , SimShape(shapePar)
-    , image(image)
     , descriptor(siftPar)
 {
     callback = this;
@@ -25,6 +24,9 @@ SimHessianDetector::SimHessianDetector(const cv::Mat& image, const HessianParams
 
 void SimHessianDetector::detectPyramidKeypoints(const cv::Mat& input)
 {
+    image = input;
+    keys.clear();
+    found.clear();
     HessianDetector::detectPyramidKeypoints(input);
     describeFoundKeypoints();
 }
@@ -37,8 +39,11 @@ void SimHessianDetector::onHessianKeypointDetected(const cv::Mat&, float x, floa
 
 void SimHessianDetector::describeFoundKeypoints()
 {
+    // Described in their places after the keys so far, then closed up.
+    const size_t kept = keys.size();
     const int count = int(found.size());
-    std::vector<Keypoint> described(found.size());
+    keys.resize(kept + found.size());
+    Keypoint* described = keys.data() + kept;
     std::vector<unsigned char> fits(found.size(), 0);
     // Every keypoint is described on its own, so the split cannot change a
     // result; chunks only keep the per-thread set-up small.
@@ -57,7 +62,7 @@ void SimHessianDetector::describeFoundKeypoints()
             const size_t size = std::min(size_t(group.descriptorSize), size_t(siftDescriptorSize));
             for (int k = 0; k < pending; ++k) {
                 const FoundKeypoint& f = found[size_t(members[size_t(k)])];
-                Keypoint& key = described[size_t(members[size_t(k)])];
+                Keypoint& key = described[members[size_t(k)]];
                 key.x = f.x;
                 key.y = f.y;
                 key.scale = f.s;
@@ -83,9 +88,15 @@ void SimHessianDetector::describeFoundKeypoints()
         if (pending > 0)
             describePending();
     });
-    for (size_t i = 0; i < found.size(); ++i)
-        if (fits[i])
-            keys.push_back(described[i]);
+    size_t end = kept;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!fits[i])
+            continue;
+        if (end != kept + i)
+            keys[end] = described[i];
+        ++end;
+    }
+    keys.resize(end);
     found.clear();
 }
 
