@@ -5,7 +5,6 @@
 #include <limits>
 #include <thread>
 
-#include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/stage_profile.h"
@@ -17,6 +16,7 @@
 #include "detector/hamming_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
+#include "detector/row_selection.h"
 #include "detector/working_scale.h"
 #include "fot/robust_estimator.h"
 
@@ -71,14 +71,6 @@ constexpr double kReportedFloor = 5.0;
 // this state, the background's from where the model's left the generator.
 const uint64 kNewThreadGeneratorState = cv::RNG().state;
 
-// The matcher of the SIFT rows; the bit strings are matched by matchHamming.
-const cv::FlannBasedMatcher& kdTreeMatcher() {
-  static const cv::FlannBasedMatcher matcher(
-      cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
-      cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
-  return matcher;
-}
-
 // ORB's coarsest level halves the frame and must keep a pixel; a frame this
 // small has no Hessian keypoints either.
 constexpr int kMinFrameSide = 2;
@@ -103,6 +95,8 @@ Detector::Detector()
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
       distanceStats(kFeatureTypes),
+      modelTrees(kFlannTrees, kFlannChecks),
+      backgroundTrees(kFlannTrees, kFlannChecks),
       hessian(std::make_unique<SimHessianDetector>(hessianParams(), shapeParams(), siftParams())) {}
 
 Detector::~Detector() = default;
@@ -197,7 +191,7 @@ void Detector::extractFeatures(const cv::Mat& frame) {
       StageTimer timer(Stage::freak);
       // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
       // FREAK drops the keypoints whose pattern leaves the frame.
-      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
+      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors, integralStorage);
     }
     {
       StageTimer timer(Stage::matching);
@@ -228,9 +222,9 @@ void Detector::extractFeatures(const cv::Mat& frame) {
 void Detector::trainKdTrees() {
   if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
-      modelTrees.train(kdTreeMatcher(), modelDescriptors[0], kNewThreadGeneratorState);
+      modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
   if (backgroundDescriptors[0].rows > 0)
-    backgroundTrees.train(kdTreeMatcher(), backgroundDescriptors[0], backgroundState);
+    backgroundTrees.train(backgroundDescriptors[0], backgroundState);
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
@@ -346,11 +340,11 @@ BBox Detector::detectObject() {
   if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();
 
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
-    backgroundDescriptors[t] = cv::Mat();
     const size_t rows = std::min(frameKeypoints[t].size(), size_t(frameDescriptors[t].rows));
+    std::vector<int> outside;
     for (size_t i = 0; i < rows; ++i)
-      if (!result.containsStrictly(frameKeypoints[t][i].pt))
-        backgroundDescriptors[t].push_back(frameDescriptors[t].row(int(i)));
+      if (!result.containsStrictly(frameKeypoints[t][i].pt)) outside.push_back(int(i));
+    backgroundDescriptors[t] = selectRows(frameDescriptors[t], outside);
   }
   return frameScale.toFrame(result);
 }

@@ -90,9 +90,10 @@ class Detector {
   // while those descriptors stay the same.
   TrainedMatcher modelTrees;
   TrainedMatcher backgroundTrees;
-  // Kept from frame to frame with their storage: the Hessian keypoints and
-  // the frame's grey and float images.
+  // Kept from frame to frame with their storage: the Hessian keypoints, the
+  // frame's grey and float images and FREAK's integral image.
   std::unique_ptr<SimHessianDetector> hessian;
   cv::Mat greyStorage;
   cv::Mat floatStorage;
+  cv::Mat integralStorage;
 };
