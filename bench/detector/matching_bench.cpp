@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <opencv2/flann.hpp>
 
 #include "detector/hamming_matcher.h"
 #include "detector/trained_matcher.h"
@@ -41,14 +40,15 @@ void bruteForceMatcher(benchmark::State& state) {
 }
 BENCHMARK(bruteForceMatcher)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-const cv::FlannBasedMatcher kKdTrees(cv::makePtr<cv::flann::KDTreeIndexParams>(4),
-                                     cv::makePtr<cv::flann::SearchParams>(32, 0.0f, true));
+// The detector's trees and checks.
+constexpr int kTrees = 4;
+constexpr int kChecks = 32;
 
 void kdTreeTraining(benchmark::State& state) {
   const cv::Mat train = randomRows(int(state.range(0)), 128, CV_32F, 2);
   for (auto _ : state) {
-    TrainedMatcher trees;
-    trees.train(kKdTrees, train, cv::RNG().state);
+    TrainedMatcher trees(kTrees, kChecks);
+    trees.train(train, cv::RNG().state);
   }
 }
 BENCHMARK(kdTreeTraining)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond);
@@ -56,8 +56,8 @@ BENCHMARK(kdTreeTraining)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark:
 void kdTreeSearch(benchmark::State& state) {
   const cv::Mat query = randomRows(kFrameRows, 128, CV_32F, 1);
   const cv::Mat train = randomRows(int(state.range(0)), 128, CV_32F, 2);
-  TrainedMatcher trees;
-  trees.train(kKdTrees, train, cv::RNG().state);
+  TrainedMatcher trees(kTrees, kChecks);
+  trees.train(train, cv::RNG().state);
   std::vector<cv::DMatch> matches;
   for (auto _ : state) trees.match(query, matches);
 }

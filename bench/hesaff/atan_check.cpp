@@ -19,6 +19,7 @@
 #include <opencv2/core.hpp>
 
 #include "detector/hesaff/exact_atan_lanes.h"
+#include "detector/hesaff/vector_builds.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ bool report(const Rows& rows, const std::string& what, int64_t count, const Inpu
 int main()
 {
     std::vector<Rows> builds = {{"sse2", exact_atan::atan2RowSse2, exact_atan::atanRowSse2}};
-    if (exact_atan::avx2Usable())
+    if (avx2Usable())
         builds.push_back({"avx2", exact_atan::atan2RowAvx2, exact_atan::atanRowAvx2});
     else
         std::cout << "avx2: not on this processor" << std::endl;

@@ -1,7 +1,9 @@
 // Hessian keypoints with SIFT description of one frame, as the detector runs
 // them: a real first frame of the given size when the sequences are present,
-// else a synthetic textured image. Also the gradient angles of one patch,
-// exact vector code against the C library.
+// else a synthetic textured image. Also the SIFT description of patch groups,
+// and the gradient angles of one patch, exact vector code against the C
+// library.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/hesaff/exact_atan.h"
+#include "detector/hesaff/sift_group.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 
 namespace {
@@ -55,8 +58,9 @@ void detectAndDescribe(benchmark::State& state, const std::string& sequence, int
     std::string source;
     const cv::Mat image = frame(sequence, rows, cols, source);
     size_t keypoints = 0;
+    // One detector for every frame, as the tracker keeps it.
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     for (auto _ : state) {
-        SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
         detector.detectPyramidKeypoints(image);
         keypoints = detector.keys.size();
         benchmark::DoNotOptimize(detector.keys.data());
@@ -99,6 +103,32 @@ void patchAnglesLibrary(benchmark::State& state)
     }
 }
 
+// SIFT descriptors of smoothed-noise patches, a group at a time as the
+// detector makes them; per patch.
+void describePatchGroups(benchmark::State& state)
+{
+    std::vector<cv::Mat> patches;
+    for (int k = 0; k < 64; ++k) {
+        cv::Mat patch(41, 41, CV_32F);
+        cv::RNG(uint64(k + 1)).fill(patch, cv::RNG::UNIFORM, 0.0f, 255.0f);
+        cv::GaussianBlur(patch, patch, cv::Size(0, 0), 1.5);
+        patches.push_back(patch);
+    }
+    SiftGroupDescription group{SIFTDescriptor()};
+    std::vector<const cv::Mat*> members;
+    for (auto _ : state) {
+        for (size_t first = 0; first < patches.size(); first += size_t(group.width())) {
+            members.clear();
+            for (size_t k = first; k < std::min(patches.size(), first + size_t(group.width())); ++k)
+                members.push_back(&patches[k]);
+            group.describe(members.data(), int(members.size()));
+            benchmark::DoNotOptimize(group.descriptor(0));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(patches.size()));
+}
+
+BENCHMARK(describePatchGroups);
 BENCHMARK(patchAnglesExact);
 BENCHMARK(patchAnglesLibrary);
 BENCHMARK_CAPTURE(detectAndDescribe, 640x480, std::string("book"), 480, 640)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <limits>
 
-#include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "base/stage_profile.h"
@@ -16,6 +15,7 @@
 #include "detector/hamming_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
+#include "detector/row_selection.h"
 #include "detector/working_scale.h"
 #include "fot/robust_estimator.h"
 
@@ -70,14 +70,6 @@ constexpr double kReportedFloor = 5.0;
 // this state, the background's from where the model's left the generator.
 const uint64 kNewThreadGeneratorState = cv::RNG().state;
 
-// The matcher of the SIFT rows; the bit strings are matched by matchHamming.
-const cv::FlannBasedMatcher& kdTreeMatcher() {
-  static const cv::FlannBasedMatcher matcher(
-      cv::makePtr<cv::flann::KDTreeIndexParams>(kFlannTrees),
-      cv::makePtr<cv::flann::SearchParams>(kFlannChecks, 0.0f, true));
-  return matcher;
-}
-
 // ORB's coarsest level halves the frame and must keep a pixel; a frame this
 // small has no Hessian keypoints either.
 constexpr int kMinFrameSide = 2;
@@ -101,7 +93,12 @@ Detector::Detector()
       modelDescriptors(kFeatureTypes),
       backgroundDescriptors(kFeatureTypes),
       modelKeypoints(kFeatureTypes),
-      distanceStats(kFeatureTypes) {}
+      distanceStats(kFeatureTypes),
+      modelTrees(kFlannTrees, kFlannChecks),
+      backgroundTrees(kFlannTrees, kFlannChecks),
+      hessian(std::make_unique<SimHessianDetector>(hessianParams(), shapeParams(), siftParams())) {}
+
+Detector::~Detector() = default;
 
 void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
   // A second init learns a new model rather than adding to the old one.
@@ -157,9 +154,13 @@ void Detector::extractFeatures(const cv::Mat& frame) {
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
   if (isUsableFrame(frame)) {
-    cv::Mat grayImage, floatImage;
+    // The conversions go into the storage of the last frame's: nothing else
+    // holds it.
+    cv::Mat grayImage = frame;
+    cv::Mat& floatImage = floatStorage;
     if (frame.channels() == 3) {
-      cv::cvtColor(frame, grayImage, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(frame, greyStorage, cv::COLOR_BGR2GRAY);
+      grayImage = greyStorage;
       floatImage.create(frame.size(), CV_32F);
       for (int r = 0; r < frame.rows; ++r) {
         const cv::Vec3b* in = frame.ptr<cv::Vec3b>(r);
@@ -168,15 +169,13 @@ void Detector::extractFeatures(const cv::Mat& frame) {
           out[c] = (float(in[c][0]) + float(in[c][1]) + float(in[c][2])) / 3.0f;
       }
     } else {
-      grayImage = frame;
       frame.convertTo(floatImage, CV_32F, 1, 0);
     }
 
-    // It reports its keypoints to itself from the start.
-    SimHessianDetector hessian(floatImage, hessianParams(), shapeParams(), siftParams());
-    hessianThread.start([&hessian, &floatImage] {
+    SimHessianDetector& keypoints = *hessian;
+    hessianThread.start([&keypoints, &floatImage] {
       StageTimer timer(Stage::hessianSift);
-      hessian.detectPyramidKeypoints(floatImage);
+      keypoints.detectPyramidKeypoints(floatImage);
     });
 
     {
@@ -191,7 +190,7 @@ void Detector::extractFeatures(const cv::Mat& frame) {
       StageTimer timer(Stage::freak);
       // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
       // FREAK drops the keypoints whose pattern leaves the frame.
-      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
+      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors, integralStorage);
     }
     {
       StageTimer timer(Stage::matching);
@@ -202,10 +201,10 @@ void Detector::extractFeatures(const cv::Mat& frame) {
 
     hessianThread.wait();
 
-    if (!hessian.keys.empty())
-      siftDescriptors.create(int(hessian.keys.size()), siftDescriptorSize, CV_32F);
-    for (size_t j = 0; j < hessian.keys.size(); ++j) {
-      const Keypoint& k = hessian.keys[j];
+    if (!keypoints.keys.empty())
+      siftDescriptors.create(int(keypoints.keys.size()), siftDescriptorSize, CV_32F);
+    for (size_t j = 0; j < keypoints.keys.size(); ++j) {
+      const Keypoint& k = keypoints.keys[j];
       frameKeypoints[0].push_back(cv::KeyPoint(k.x, k.y, k.scale, -1, 0, 0, -1));
       float* row = siftDescriptors.ptr<float>(int(j));
       for (int i = 0; i < siftDescriptorSize; ++i) row[i] = float(k.desc[i]);
@@ -222,9 +221,9 @@ void Detector::extractFeatures(const cv::Mat& frame) {
 void Detector::trainKdTrees() {
   if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
-      modelTrees.train(kdTreeMatcher(), modelDescriptors[0], kNewThreadGeneratorState);
+      modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
   if (backgroundDescriptors[0].rows > 0)
-    backgroundTrees.train(kdTreeMatcher(), backgroundDescriptors[0], backgroundState);
+    backgroundTrees.train(backgroundDescriptors[0], backgroundState);
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
@@ -340,11 +339,11 @@ BBox Detector::detectObject() {
   if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();
 
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
-    backgroundDescriptors[t] = cv::Mat();
     const size_t rows = std::min(frameKeypoints[t].size(), size_t(frameDescriptors[t].rows));
+    std::vector<int> outside;
     for (size_t i = 0; i < rows; ++i)
-      if (!result.containsStrictly(frameKeypoints[t][i].pt))
-        backgroundDescriptors[t].push_back(frameDescriptors[t].row(int(i)));
+      if (!result.containsStrictly(frameKeypoints[t][i].pt)) outside.push_back(int(i));
+    backgroundDescriptors[t] = selectRows(frameDescriptors[t], outside);
   }
   return frameScale.toFrame(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "detector/working_scale.h"
 #include "fot/rand_generator.h"
 
+class SimHessianDetector;
+
 // Re-finds the object in a frame by matching local features against a model
 // learnt on the first frame, verified by weighted RANSAC. Three feature types,
 // indexed t in every per-type container:
@@ -24,6 +27,10 @@ class Detector {
   static constexpr int kFeatureTypes = 3;
 
   Detector();
+  ~Detector();
+  // The Hessian keypoints' storage is its own.
+  Detector(const Detector&) = delete;
+  Detector& operator=(const Detector&) = delete;
 
   // Before init: frames whose longer side exceeds longerSide pixels are
   // scaled down to it for the features, their detections mapped back to the
@@ -87,4 +94,10 @@ class Detector {
   // Kept for the run: the Hessian keypoints run on it while this thread
   // extracts the other features.
   WorkerThread hessianThread;
+  // Kept from frame to frame with their storage: the Hessian keypoints, the
+  // frame's grey and float images and FREAK's integral image.
+  std::unique_ptr<SimHessianDetector> hessian;
+  cv::Mat greyStorage;
+  cv::Mat floatStorage;
+  cv::Mat integralStorage;
 };

@@ -7,6 +7,7 @@
 #include <opencv2/features2d.hpp>
 
 #include "detector/detection_rules.h"
+#include "detector/row_selection.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ std::vector<std::pair<double, double>> distanceStatistics(const cv::Mat& modelDe
   std::iota(indices.begin(), indices.end(), 0);
   for (int j = 0; j < modelDescriptors.rows; ++j) {
     shuffle(indices, random);
-    cv::Mat sample;
-    for (int s = 0; s < k; ++s) sample.push_back(frameDescriptors.row(indices[size_t(s)]));
+    const cv::Mat sample =
+        selectRows(frameDescriptors, std::vector<int>(indices.begin(), indices.begin() + k));
     std::vector<std::vector<cv::DMatch>> matches;
     matcher.knnMatch(modelDescriptors.row(j), sample, matches, k);
     const std::vector<cv::DMatch>& nearest = matches[0];  // one query row, k sorted matches

@@ -1,6 +1,9 @@
 #include "detector/feature_split.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "detector/row_selection.h"
 
 namespace {
 
@@ -20,28 +23,29 @@ FeatureSplit splitFeatures(const std::vector<cv::KeyPoint>& keypoints, const cv:
                            const cv::Mat& objectMask, bool useSegmentation) {
   FeatureSplit split;
   std::vector<cv::KeyPoint> insideKeypoints;
-  cv::Mat insideDescriptors;
+  std::vector<int> background, inside, model;
   const size_t n = std::min(keypoints.size(), size_t(descriptors.rows));
   for (size_t i = 0; i < n; ++i) {
     const cv::Point2f p = keypoints[i].pt;
-    const cv::Mat row = descriptors.row(int(i));
     if (!region.containsStrictly(p)) {
-      split.backgroundDescriptors.push_back(row);
+      background.push_back(int(i));
       continue;
     }
     cv::KeyPoint relative = keypoints[i];
     relative.pt = p - centre;
     insideKeypoints.push_back(relative);
-    insideDescriptors.push_back(row);
+    inside.push_back(int(i));
     if (!useSegmentation || maskMarks(objectMask, p)) {
       split.modelKeypoints.push_back(relative);
-      split.modelDescriptors.push_back(row);
+      model.push_back(int(i));
     }
   }
   if (split.modelKeypoints.size() < insideKeypoints.size() / 2 &&
       insideKeypoints.size() <= kSmallInsideSet) {
     split.modelKeypoints = std::move(insideKeypoints);
-    split.modelDescriptors = insideDescriptors;
+    model = inside;
   }
+  split.backgroundDescriptors = selectRows(descriptors, background);
+  split.modelDescriptors = selectRows(descriptors, model);
   return split;
 }

@@ -1,6 +1,7 @@
 #include "detector/trained_matcher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/parallel_chunks.h"
@@ -20,41 +21,50 @@ bool sameRows(const cv::Mat& a, const cv::Mat& b) {
 
 }  // namespace
 
-uint64 TrainedMatcher::train(const cv::DescriptorMatcher& prototype, const cv::Mat& rows,
-                             uint64 generatorState) {
-  if (matcher && generatorState == stateBefore && sameRows(rows, trainRows)) return stateAfter;
+TrainedMatcher::TrainedMatcher(int trees, int checks)
+    : indexParams(trees), searchParams(checks, 0.0f, true) {}
+
+uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
+  if (index && generatorState == stateBefore && sameRows(rows, trainRows)) return stateAfter;
+  // The old trees and rows go first, so that they never live beside the new.
+  reset();
+  if (rows.rows < 1) return generatorState;
   cv::RNG& generator = cv::theRNG();
   const uint64 ownState = generator.state;
   generator.state = generatorState;
-  matcher = prototype.clone(true);
   trainRows = rows.clone();
-  matcher->add(trainRows);
-  matcher->train();
+  index = cv::makePtr<cv::flann::Index>(trainRows, indexParams);
   stateBefore = generatorState;
   stateAfter = generator.state;
   generator.state = ownState;
   return stateAfter;
 }
 
-void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matches) {
+void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const {
   matches.clear();
-  if (!matcher || query.rows < 1) return;
-  // A trained matcher only reads its index while it searches, and a query's
+  if (!index || query.rows < 1) return;
+  // The trees are only read while they are searched, and a query's
   // neighbours do not depend on the other queries: fixed chunks searched in
   // parallel and joined in order give the matches of one search.
   const int chunks = (query.rows + kChunkRows - 1) / kChunkRows;
   std::vector<std::vector<cv::DMatch>> found(static_cast<size_t>(chunks));
   forEachChunk(chunks, [&](int c) {
     const int first = c * kChunkRows;
-    matcher->match(query.rowRange(first, std::min(query.rows, first + kChunkRows)),
-                   found[size_t(c)]);
-    for (cv::DMatch& m : found[size_t(c)]) m.queryIdx += first;
+    const int end = std::min(query.rows, first + kChunkRows);
+    cv::Mat indices, squaredDistances;
+    index->knnSearch(query.rowRange(first, end), indices, squaredDistances, 1, searchParams);
+    for (int i = 0; i < end - first; ++i) {
+      const int train = indices.at<int>(i, 0);
+      // A query without a neighbour has no match, as the matcher gives none.
+      if (train >= 0)
+        found[size_t(c)].emplace_back(first + i, train, 0, std::sqrt(squaredDistances.at<float>(i, 0)));
+    }
   });
   for (const std::vector<cv::DMatch>& part : found)
     matches.insert(matches.end(), part.begin(), part.end());
 }
 
 void TrainedMatcher::reset() {
-  matcher.release();
+  index.release();
   trainRows.release();
 }

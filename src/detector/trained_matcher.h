@@ -3,30 +3,39 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
 
-// A clone of a descriptor matcher trained on one set of train rows, kept while
-// the rows stay the same. Its matches are those of a clone trained afresh for
+// Randomised k-d trees of float rows, trained on one set of train rows and
+// kept while the rows stay the same. Its matches are those of a
+// cv::FlannBasedMatcher with the same trees and checks trained afresh for
 // every query, provided that training draws the same random numbers: OpenCV's
 // k-d trees are randomised from the training thread's cv::theRNG(), so
-// training runs with that generator set to a state the caller chooses.
+// training runs with that generator set to a state the caller chooses. The
+// trees are searched directly, without the matcher's own copy of the rows.
 class TrainedMatcher {
  public:
-  // Trains an empty clone of `prototype` on a copy of `rows`, with this
+  // Trees of the index, and leaves checked per search.
+  TrainedMatcher(int trees, int checks);
+
+  // Trains new trees on `rows` (CV_32F), keeping a copy of them, with this
   // thread's cv::theRNG() at `generatorState` meanwhile and restored after;
   // nothing is done when the last training had equal rows and state. Returns
-  // the state in which training left the generator.
-  uint64 train(const cv::DescriptorMatcher& prototype, const cv::Mat& rows, uint64 generatorState);
+  // the state in which training left the generator. Without rows there are
+  // no trees.
+  uint64 train(const cv::Mat& rows, uint64 generatorState);
 
   // The nearest train row of every query row, as the matcher's own match
-  // gives them, searched in parallel; none before training.
-  void match(const cv::Mat& query, std::vector<cv::DMatch>& matches);
+  // gives them (distances as square roots of the trees' squared ones),
+  // searched in parallel; none before training.
+  void match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const;
 
-  // Forgets the training, as after a change of prototype.
+  // Forgets the training.
   void reset();
 
  private:
-  cv::Ptr<cv::DescriptorMatcher> matcher;
+  cv::flann::KDTreeIndexParams indexParams;
+  cv::flann::SearchParams searchParams;
+  cv::Ptr<cv::flann::Index> index;
   cv::Mat trainRows;
   uint64 stateBefore = 0;
   uint64 stateAfter = 0;

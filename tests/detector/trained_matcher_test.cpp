@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include <opencv2/flann.hpp>
+#include <opencv2/features2d.hpp>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ int differingMatches(const std::vector<cv::DMatch>& a, const std::vector<cv::DMa
 }
 
 // Three frames against a model and a background that is renewed before the
-// last one: on a new thread per frame, a fresh clone for each match.
+// last one: as a matcher on a new thread per frame, a fresh clone for each
+// match, finds them.
 TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame) {
   cv::theRNG() = cv::RNG(12345);  // this thread's own draws must not matter
   const cv::FlannBasedMatcher prototype = kdTreeMatcher();
@@ -47,7 +48,7 @@ TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame
   const cv::Mat backgrounds[] = {siftLikeRows(1500, 2), siftLikeRows(1500, 3)};
   const int backgroundOfFrame[] = {0, 0, 1};
 
-  TrainedMatcher modelMatcher, backgroundMatcher;
+  TrainedMatcher modelMatcher(4, 32), backgroundMatcher(4, 32);
   for (int frame = 0; frame < 3; ++frame) {
     const cv::Mat query = siftLikeRows(300, uint64(10 + frame));
     const cv::Mat& background = backgrounds[backgroundOfFrame[frame]];
@@ -58,8 +59,8 @@ TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame
     }).join();
 
     const uint64 ownState = cv::theRNG().state;
-    const uint64 afterModel = modelMatcher.train(prototype, model, cv::RNG().state);
-    backgroundMatcher.train(prototype, background, afterModel);
+    const uint64 afterModel = modelMatcher.train(model, cv::RNG().state);
+    backgroundMatcher.train(background, afterModel);
     EXPECT_EQ(cv::theRNG().state, ownState) << "frame " << frame;
     std::vector<cv::DMatch> modelFound, backgroundFound;
     modelMatcher.match(query, modelFound);
@@ -68,8 +69,8 @@ TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame
     expectSameMatches(backgroundFound, backgroundExpected, frame);
 
     // The generator's state is what makes the trees the same.
-    TrainedMatcher otherTrees;
-    otherTrees.train(prototype, background, cv::RNG().state);
+    TrainedMatcher otherTrees(4, 32);
+    otherTrees.train(background, cv::RNG().state);
     std::vector<cv::DMatch> otherFound;
     otherTrees.match(query, otherFound);
     EXPECT_GT(differingMatches(otherFound, backgroundExpected), 0) << "frame " << frame;
@@ -79,8 +80,8 @@ TEST(TrainedMatcher, KdTreesTrainedOnceMatchAsTreesTrainedOnANewThreadEveryFrame
 // The detector searches only some frame rows in the trees: a row's match must
 // not depend on which other rows are searched with it.
 TEST(TrainedMatcher, ARowMatchesAloneAsAmongAllRows) {
-  TrainedMatcher trees;
-  trees.train(kdTreeMatcher(), siftLikeRows(1500, 4), cv::RNG().state);
+  TrainedMatcher trees(4, 32);
+  trees.train(siftLikeRows(1500, 4), cv::RNG().state);
   const cv::Mat query = siftLikeRows(400, 5);
   std::vector<cv::DMatch> all, some;
   trees.match(query, all);
@@ -101,25 +102,31 @@ TEST(TrainedMatcher, ARowMatchesAloneAsAmongAllRows) {
 }
 
 TEST(TrainedMatcher, RowsChangedInPlaceAreTrainedAgain) {
-  const cv::BFMatcher prototype(cv::NORM_HAMMING, false);
-  cv::Mat rows = (cv::Mat_<unsigned char>(2, 1) << 0x00, 0xF0);
-  const cv::Mat query = (cv::Mat_<unsigned char>(1, 1) << 0x0F);
-  TrainedMatcher matcher;
+  cv::Mat rows = siftLikeRows(2, 6);
+  const cv::Mat query = siftLikeRows(1, 7);
+  TrainedMatcher matcher(4, 32);
   std::vector<cv::DMatch> found;
   matcher.match(query, found);
   EXPECT_TRUE(found.empty());
 
-  matcher.train(prototype, rows, 7);
+  query.copyTo(rows.row(0));
+  matcher.train(rows, 7);
   matcher.match(query, found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].trainIdx, 0);
+  EXPECT_EQ(found[0].distance, 0.0f);
 
-  rows.at<unsigned char>(1, 0) = 0x0F;
-  matcher.train(prototype, rows, 7);
+  rows.row(0).setTo(200);
+  query.copyTo(rows.row(1));
+  matcher.train(rows, 7);
   matcher.match(query, found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].trainIdx, 1);
   EXPECT_EQ(found[0].distance, 0.0f);
+
+  matcher.train(cv::Mat(0, 128, CV_32F), 7);
+  matcher.match(query, found);
+  EXPECT_TRUE(found.empty()) << "no rows, no trees";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -20,24 +21,33 @@ constexpr double smallestHalfSide = 0.5;
 constexpr int kChunkKeypoints = 128;
 
 // Integral of the pixel-constant image over [0, x) x [0, y), for real x, y:
-// the integral image is exactly bilinear within each pixel.
+// the integral image is exactly bilinear within each pixel. Its sums are
+// whole numbers, the same as doubles whatever type holds them.
+template <class Sum>
 double areaUpTo(const cv::Mat& integral, double x, double y) {
   const int x0 = std::min(static_cast<int>(x), integral.cols - 2);
   const int y0 = std::min(static_cast<int>(y), integral.rows - 2);
   const double fx = x - x0;
   const double fy = y - y0;
-  const double* top = integral.ptr<double>(y0);
-  const double* bottom = integral.ptr<double>(y0 + 1);
-  return (1 - fy) * ((1 - fx) * top[x0] + fx * top[x0 + 1]) +
-         fy * ((1 - fx) * bottom[x0] + fx * bottom[x0 + 1]);
+  const Sum* top = integral.ptr<Sum>(y0);
+  const Sum* bottom = integral.ptr<Sum>(y0 + 1);
+  return (1 - fy) * ((1 - fx) * double(top[x0]) + fx * double(top[x0 + 1])) +
+         fy * ((1 - fx) * double(bottom[x0]) + fx * double(bottom[x0 + 1]));
 }
 
 // Mean grey value over the square of half side h centred on (x, y), in
 // continuous coordinates where pixel (i, j) covers [j, j + 1) x [i, i + 1).
+template <class Sum>
 double boxMean(const cv::Mat& integral, double x, double y, double h) {
-  const double sum = areaUpTo(integral, x + h, y + h) - areaUpTo(integral, x - h, y + h) -
-                     areaUpTo(integral, x + h, y - h) + areaUpTo(integral, x - h, y - h);
+  const double sum = areaUpTo<Sum>(integral, x + h, y + h) - areaUpTo<Sum>(integral, x - h, y + h) -
+                     areaUpTo<Sum>(integral, x + h, y - h) + areaUpTo<Sum>(integral, x - h, y - h);
   return sum / (4 * h * h);
+}
+
+// 32-bit sums where the whole image's sum fits them, else doubles.
+int integralDepth(const cv::Mat& grey) {
+  const double largestSum = 255.0 * double(grey.rows) * double(grey.cols);
+  return largestSum <= double(std::numeric_limits<int>::max()) ? CV_32S : CV_64F;
 }
 
 // The selection depends on the pattern alone and costs a few milliseconds:
@@ -123,6 +133,12 @@ float Freak::dominantAngle(const std::vector<double>& means) const {
 
 void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
                     cv::Mat& descriptors) const {
+  cv::Mat integral;
+  compute(image, keypoints, descriptors, integral);
+}
+
+void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors,
+                    cv::Mat& integral) const {
   const cv::Mat grey = toGrey(image);
   cv::Mat rows(static_cast<int>(keypoints.size()), descriptorBytes, CV_8U);
   if (grey.empty()) {
@@ -130,8 +146,8 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
     descriptors = rows.rowRange(0, 0).clone();
     return;
   }
-  cv::Mat integral;
-  cv::integral(grey, integral, CV_64F);
+  cv::integral(grey, integral, integralDepth(grey));
+  const bool wholeSums = integral.depth() == CV_32S;
 
   // Fixed chunks of keypoints are described in parallel, each row in the
   // keypoint's own place; the kept ones are then closed up in order.
@@ -143,7 +159,8 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
     const int end = std::min(count, (c + 1) * kChunkKeypoints);
     for (int k = c * kChunkKeypoints; k < end; ++k)
       kept[size_t(k)] =
-          describe(integral, grey.size(), keypoints[size_t(k)], means, rows.ptr<uchar>(k));
+          wholeSums ? describe<int>(integral, grey.size(), keypoints[size_t(k)], means, rows.ptr<uchar>(k))
+                    : describe<double>(integral, grey.size(), keypoints[size_t(k)], means, rows.ptr<uchar>(k));
   });
   int last = 0;
   for (int k = 0; k < count; ++k) {
@@ -158,6 +175,7 @@ void Freak::compute(const cv::Mat& image, std::vector<cv::KeyPoint>& keypoints,
   descriptors = rows.rowRange(0, last).clone();
 }
 
+template <class Sum>
 bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keypoint,
                      std::vector<double>& means, uchar* row) const {
   const ScaledPattern& pattern = scales_[scaleIndex(keypoint.size)];
@@ -170,7 +188,7 @@ bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keyp
 
   for (size_t f = 0; f < means.size(); ++f) {
     const ScaledField& field = pattern.fields[f];
-    means[f] = boxMean(integral, x + field.dx, y + field.dy, field.halfSide);
+    means[f] = boxMean<Sum>(integral, x + field.dx, y + field.dy, field.halfSide);
   }
   if (orientationNormalized_) {
     keypoint.angle = dominantAngle(means);
@@ -179,7 +197,7 @@ bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keyp
     const double s = std::sin(radians);
     for (size_t f = 0; f < means.size(); ++f) {
       const ScaledField& field = pattern.fields[f];
-      means[f] = boxMean(integral, x + c * field.dx - s * field.dy, y + s * field.dx + c * field.dy,
+      means[f] = boxMean<Sum>(integral, x + c * field.dx - s * field.dy, y + s * field.dx + c * field.dy,
                          field.halfSide);
     }
   }

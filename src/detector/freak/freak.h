@@ -24,6 +24,10 @@ class Freak {
   // Keypoints whose pattern leaves the image are removed, so row i of
   // `descriptors` (CV_8U, descriptorBytes columns) describes keypoints[i].
   void compute(const cv::Mat& grey, std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors) const;
+  // The same, with the integral image made in integralStorage, which keeps
+  // its pixels for the next image of the same size.
+  void compute(const cv::Mat& grey, std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors,
+               cv::Mat& integralStorage) const;
 
  private:
   // A receptive field at one scale, in pixels: centre offset and the half
@@ -44,6 +48,8 @@ class Freak {
   // Writes the keypoint's row, and its angle when orientation-normalised;
   // false, with nothing written, when its pattern leaves the image. `means`
   // is scratch space of one entry per field.
+  // Sum is the integral image's element type.
+  template <class Sum>
   bool describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keypoint,
                 std::vector<double>& means, uchar* row) const;
   // Dominant gradient direction in degrees (image axes, y down) from the

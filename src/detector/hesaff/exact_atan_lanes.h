@@ -227,6 +227,5 @@ void atan2RowSse2(const float* y, const float* x, float* angle, int n);
 void atanRowSse2(const float* x, float* angle, int n);
 void atan2RowAvx2(const float* y, const float* x, float* angle, int n);
 void atanRowAvx2(const float* x, float* angle, int n);
-bool avx2Usable();
 
 } // namespace exact_atan

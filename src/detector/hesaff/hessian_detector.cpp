@@ -34,82 +34,107 @@ HessianDetector::HessianDetector(const HessianParams& parameters)
 
 void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
 {
+    visited.release();
+    prevSmoothed.release();
+    smoothed.release();
+    responseBelow.release();
+    responseCurrent.release();
+    responseAbove.release();
     if (image.empty() || image.type() != CV_32FC1 || par.scalesPerOctave < 1)
         return;
 
-    cv::Mat firstLevel;
+    cv::Mat input = image;
     float pixelDistance;
     float presentBlur;
     if (par.doubleInput > 0) {
-        firstLevel = doubleImage(image);
+        // Made where the octave's second level goes later.
+        input = levelStorage[2].view(2 * image.rows, 2 * image.cols, CV_32F);
+        doubleImage(image, input);
         pixelDistance = 0.5f;
         presentBlur = 1.0f;
     } else {
-        firstLevel = image.clone();
         pixelDistance = 1.0f;
         presentBlur = 0.5f;
     }
+    smoothed = levelStorage[1].view(input.rows, input.cols, CV_32F);
     if (par.baseSigma > presentBlur)
-        gaussianBlurInplace(firstLevel,
-                            std::sqrt(par.baseSigma * par.baseSigma - presentBlur * presentBlur));
+        gaussianBlur(input, std::sqrt(par.baseSigma * par.baseSigma - presentBlur * presentBlur), smoothed);
+    else
+        input.copyTo(smoothed);
 
     const int minSize = 2 * par.border + 2;
-    while (!firstLevel.empty() && firstLevel.rows > minSize && firstLevel.cols > minSize) {
-        cv::Mat nextOctave;
-        detectOctaveKeypoints(std::move(firstLevel), pixelDistance, nextOctave);
+    while (smoothed.rows > minSize && smoothed.cols > minSize) {
+        detectOctaveKeypoints(pixelDistance);
         pixelDistance *= 2;
-        firstLevel = nextOctave;
     }
 }
 
-void HessianDetector::detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
-                                            cv::Mat& nextOctaveFirstLevel)
+void HessianDetector::detectOctaveKeypoints(float pixelDistance)
 {
-    visited = cv::Mat::zeros(firstLevel.size(), CV_8U);
+    const int rows = smoothed.rows;
+    const int cols = smoothed.cols;
+    visited = visitedStorage.view(rows, cols, CV_8U);
+    visited.setTo(0);
     const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
     float curSigma = par.baseSigma;
-    smoothed = firstLevel;
-    firstLevel.release(); // held by the levels only, so that it goes with them
-    responseCurrent = hessianResponse(smoothed, curSigma * curSigma);
+    prevSmoothed.release();
+    responseBelow.release();
+    responseCurrent = responseStorage[1].view(rows, cols, CV_32F);
+    hessianResponse(smoothed, curSigma * curSigma, responseCurrent);
 
+    // The storage of each role is the one at its place in the arrays; the
+    // last place is free for the level being made.
+    const auto turn = [](ImageStorage* storage) { std::rotate(storage, storage + 1, storage + 3); };
     for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {
         // Brings the smoothing from curSigma to curSigma * step.
-        const cv::Mat next = gaussianBlur(smoothed, curSigma * std::sqrt(step * step - 1));
+        cv::Mat next = levelStorage[2].view(rows, cols, CV_32F);
+        gaussianBlur(smoothed, curSigma * std::sqrt(step * step - 1), next);
         const float nextSigma = curSigma * step;
-        responseAbove = hessianResponse(next, nextSigma * nextSigma);
+        responseAbove = responseStorage[2].view(rows, cols, CV_32F);
+        hessianResponse(next, nextSigma * nextSigma, responseAbove);
         if (i >= 2)
             findLevelKeypoints(curSigma, pixelDistance);
-        // Smoothed by twice the base sigma: the next octave's base at half size.
-        if (i == par.scalesPerOctave)
-            nextOctaveFirstLevel = halfImage(next);
 
         prevSmoothed = smoothed;
         smoothed = next;
         responseBelow = responseCurrent;
         responseCurrent = responseAbove;
+        turn(levelStorage);
+        turn(responseStorage);
         curSigma = nextSigma;
     }
+    // Level scalesPerOctave, the one before the last, is smoothed by twice
+    // the base sigma: the next octave's base at half size.
+    cv::Mat half = levelStorage[2].view(rows / 2, cols / 2, CV_32F);
+    halfImage(prevSmoothed, half);
+    smoothed = half;
+    std::swap(levelStorage[1], levelStorage[2]);
 }
 
-cv::Mat HessianDetector::hessianResponse(const cv::Mat& image, float norm)
+void HessianDetector::hessianResponse(const cv::Mat& image, float norm, cv::Mat& response) const
 {
-    cv::Mat response = cv::Mat::zeros(image.size(), CV_32F);
+    response.create(image.size(), CV_32F);
     const float norm2 = norm * norm;
     forEachRowBand(image.rows, [&](int, int first, int end) {
-        for (int r = std::max(first, 1); r < std::min(end, image.rows - 1); ++r) {
+        for (int r = first; r < end; ++r) {
+            float* out = response.ptr<float>(r);
+            if (r == 0 || r + 1 >= image.rows) {
+                std::fill(out, out + image.cols, 0.0f);
+                continue;
+            }
             const float* above = image.ptr<float>(r - 1);
             const float* row = image.ptr<float>(r);
             const float* below = image.ptr<float>(r + 1);
-            float* out = response.ptr<float>(r);
+            out[0] = 0.0f;
             for (int c = 1; c + 1 < image.cols; ++c) {
                 const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
                 const float dyy = above[c] - 2.0f * row[c] + below[c];
                 const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
                 out[c] = (dxx * dyy - dxy * dxy) * norm2;
             }
+            out[image.cols - 1] = 0.0f;
         }
     });
-    return response;
 }
 
 void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)

@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "detector/hesaff/pyramid.h"
+
 // Settings of the Hessian detector; the defaults are the tracker's.
 struct HessianParams {
     int doubleInput = 0;                 // > 0: upsample the input by 2 first
@@ -35,10 +37,15 @@ public:
 
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
+    // The working images are views of storage that the detector keeps, so a
+    // detector that is used again allocates nothing for images no larger.
     void detectPyramidKeypoints(const cv::Mat& image);
-    void detectOctaveKeypoints(cv::Mat firstLevel, float pixelDistance,
-                               cv::Mat& nextOctaveFirstLevel);
-    cv::Mat hessianResponse(const cv::Mat& image, float norm);
+    // The octave whose first level is `smoothed`; leaves the next octave's
+    // first level there.
+    void detectOctaveKeypoints(float pixelDistance);
+    // The scale-normalised determinant of the Hessian of image, 0 on the
+    // outermost rows and columns.
+    void hessianResponse(const cv::Mat& image, float norm, cv::Mat& response) const;
     void findLevelKeypoints(float curScale, float pixelDistance);
     void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
 
@@ -67,13 +74,21 @@ public:
     float positiveLimit;
     float negativeLimit;
 
-    // Working storage of one octave, replaced level by level.
+    // Working images of one octave, replaced level by level.
     cv::Mat visited; // 8-bit: 1 where a keypoint of this octave was accepted
     cv::Mat prevSmoothed;
     cv::Mat smoothed;
     cv::Mat responseBelow;
     cv::Mat responseCurrent;
     cv::Mat responseAbove;
+
+private:
+    // Storage of the working images by role, turned round level by level:
+    // levels prevSmoothed, smoothed and the one being made; responses below,
+    // current and above.
+    ImageStorage levelStorage[3];
+    ImageStorage responseStorage[3];
+    ImageStorage visitedStorage;
 };
 
 // True unless some value of the (2 radius + 1)^2 window around (r, c) is

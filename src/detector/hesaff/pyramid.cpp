@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "base/parallel_chunks.h"
+#include "detector/hesaff/sift_layout.h"
 
 void solveLinear3x3(float* A, float* b)
 {
@@ -218,10 +219,9 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 
 namespace {
 
-constexpr float targetMean = 128.0f;
-constexpr float targetDeviation = 50.0f;
-// Deviations below this leave the image as it is.
-constexpr double leastDeviation = 1e-4;
+using patch_normalisation::leastDeviation;
+using patch_normalisation::targetDeviation;
+using patch_normalisation::targetMean;
 
 bool fitsMask(const cv::Mat& image, const cv::Mat& mask)
 {
@@ -292,61 +292,6 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
     mapToTarget(image, mean, deviation);
 }
 
-void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask)
-{
-    constexpr int together = 4;
-    int first = 0;
-    for (; first + together <= count; first += together) {
-        cv::Mat* const* group = images + first;
-        bool fit = true;
-        for (int k = 0; k < together; ++k)
-            fit = fit && fitsMask(*group[k], mask);
-        if (!fit)
-            break;
-        // The sums of each image in its own pixel order, the four side by
-        // side, so that their additions overlap.
-        float sum[together] = {0.0f, 0.0f, 0.0f, 0.0f};
-        int masked = 0;
-        for (int i = 0; i < mask.rows; ++i) {
-            const float* weight = mask.ptr<float>(i);
-            const float* pixel[together];
-            for (int k = 0; k < together; ++k)
-                pixel[k] = group[k]->ptr<float>(i);
-            for (int j = 0; j < mask.cols; ++j) {
-                if (weight[j] > 0) {
-                    for (int k = 0; k < together; ++k)
-                        sum[k] += pixel[k][j];
-                    ++masked;
-                }
-            }
-        }
-        if (masked == 0)
-            continue;
-        float mean[together], squares[together] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < together; ++k)
-            mean[k] = sum[k] / masked;
-        for (int i = 0; i < mask.rows; ++i) {
-            const float* weight = mask.ptr<float>(i);
-            const float* pixel[together];
-            for (int k = 0; k < together; ++k)
-                pixel[k] = group[k]->ptr<float>(i);
-            for (int j = 0; j < mask.cols; ++j) {
-                if (weight[j] > 0)
-                    for (int k = 0; k < together; ++k)
-                        squares[k] += (mean[k] - pixel[k][j]) * (mean[k] - pixel[k][j]);
-            }
-        }
-        for (int k = 0; k < together; ++k) {
-            const float deviation = std::sqrt(squares[k] / masked);
-            if (!(double(deviation) < leastDeviation))
-                mapToTarget(*group[k], mean[k], deviation);
-        }
-    }
-    float mean, deviation;
-    for (; first < count; ++first)
-        photometricallyNormalize(*images[first], mask, mean, deviation);
-}
-
 namespace {
 
 // Rows of one band of parallel work on an image.
@@ -373,12 +318,12 @@ void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
     });
 }
 
-cv::Mat gaussianBlur(cv::Mat input, float sigma)
+void gaussianBlur(const cv::Mat& input, float sigma, cv::Mat& output)
 {
-    cv::Mat output(input.size(), input.type());
+    output.create(input.size(), input.type());
     if (!(sigma > 0)) {
         input.copyTo(output);
-        return output;
+        return;
     }
     const int size = blurKernelSize(sigma);
     // A band reads the rows around it from the whole image, as a whole-image
@@ -388,20 +333,15 @@ cv::Mat gaussianBlur(cv::Mat input, float sigma)
         cv::GaussianBlur(input.rowRange(first, end), band, cv::Size(size, size), sigma, sigma,
                          cv::BORDER_REPLICATE);
     });
-    return output;
 }
 
-void gaussianBlurInplace(cv::Mat& image, float sigma)
+void doubleImage(const cv::Mat& input, cv::Mat& output)
 {
-    if (sigma > 0)
-        gaussianBlur(image, sigma).copyTo(image);
-}
-
-cv::Mat doubleImage(const cv::Mat& input)
-{
-    if (input.type() != CV_32FC1)
-        return cv::Mat();
-    cv::Mat output(2 * input.rows, 2 * input.cols, input.type());
+    if (input.type() != CV_32FC1) {
+        output.release();
+        return;
+    }
+    output.create(2 * input.rows, 2 * input.cols, input.type());
     // Neighbours past the last row or column repeat it, so the last output
     // row and column copy the ones before them.
     for (int r = 0; r < input.rows; ++r) {
@@ -417,19 +357,31 @@ cv::Mat doubleImage(const cv::Mat& input)
             outBelow[2 * c + 1] = 0.25f * (in[c] + in[c1] + inBelow[c] + inBelow[c1]);
         }
     }
-    return output;
 }
 
-cv::Mat halfImage(const cv::Mat& input)
+void halfImage(const cv::Mat& input, cv::Mat& output)
 {
-    if (input.type() != CV_32FC1)
-        return cv::Mat();
-    cv::Mat output(input.rows / 2, input.cols / 2, input.type());
+    if (input.type() != CV_32FC1) {
+        output.release();
+        return;
+    }
+    output.create(input.rows / 2, input.cols / 2, input.type());
     for (int r = 0; r < output.rows; ++r) {
         const float* in = input.ptr<float>(2 * r);
         float* out = output.ptr<float>(r);
         for (int c = 0; c < output.cols; ++c)
             out[c] = in[2 * c];
     }
-    return output;
+}
+
+cv::Mat ImageStorage::view(int rows, int cols, int type)
+{
+    if (rows <= 0 || cols <= 0)
+        return cv::Mat();
+    const int count = rows * cols;
+    if (block.type() != type || block.cols < count)
+        block.create(1, count, type);
+    // A header of its own size: functions that look around a matrix for its
+    // parent (such as the banded smoothing) find none.
+    return cv::Mat(rows, cols, type, block.data);
 }

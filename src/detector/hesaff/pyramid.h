@@ -25,8 +25,6 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // Maps the whole image to mean 128 and deviation 50 (clamped to 0..255),
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
-// The same for count images with one mask, as if one after the other.
-void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::Mat& mask);
 
 // Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
 // of rows in [0, rows), on the available processors; the bands do not depend
@@ -34,13 +32,30 @@ void photometricallyNormalizeGroup(cv::Mat* const* images, int count, const cv::
 int rowBandCount(int rows);
 void forEachRowBand(int rows, const std::function<void(int, int, int)>& body);
 
-// Smoothing with replicated borders, band by band (the same pixels as one
-// call of cv::GaussianBlur on the whole image).
-cv::Mat gaussianBlur(cv::Mat input, float sigma);
-void gaussianBlurInplace(cv::Mat& image, float sigma);
+// The functions below write into output, which gets the size and type of
+// the result (kept when it has them already, as a view of reused storage
+// does) and must not share pixels with the input.
 
-// Twice the size by linear interpolation.
-cv::Mat doubleImage(const cv::Mat& input);
+// Smoothing with replicated borders, band by band (the same pixels as one
+// call of cv::GaussianBlur on the whole image); a sigma that is not positive
+// copies.
+void gaussianBlur(const cv::Mat& input, float sigma, cv::Mat& output);
+
+// Twice the size by linear interpolation; empty for other types than CV_32F.
+void doubleImage(const cv::Mat& input, cv::Mat& output);
 
 // Half the size by taking every second pixel; the input must be smoothed.
-cv::Mat halfImage(const cv::Mat& input);
+// Empty for other types than CV_32F.
+void halfImage(const cv::Mat& input, cv::Mat& output);
+
+// Pixels kept for the working images of one role, from one level, octave or
+// image to the next: view() gives a continuous image of the asked size on
+// them, grown only when it needs more. A view does not keep the pixels
+// alive: it is valid while the storage lives and takes no larger view.
+class ImageStorage {
+public:
+    cv::Mat view(int rows, int cols, int type);
+
+private:
+    cv::Mat block; // one row
+};

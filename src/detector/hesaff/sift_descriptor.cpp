@@ -8,14 +8,9 @@
 #include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/pyramid.h"
 
-namespace {
-
-constexpr double twoPi = 6.283185307179586;
-// Quantisation gain: a normalised and clipped value times 512, capped at 255.
-constexpr float quantisationGain = 512.0f;
-constexpr int quantisationMax = 255;
-
-} // namespace
+using sift_numbers::quantisationGain;
+using sift_numbers::quantisationMax;
+using sift_numbers::twoPi;
 
 SIFTDescriptor::SIFTDescriptor(const SiftParams& parameters)
     : vec(parameters.gridSize * parameters.gridSize * parameters.angleBins, 0.0f)
@@ -171,7 +166,7 @@ void SIFTDescriptor::samplePatch()
     // Locals, so that the writes into the histogram do not reload them.
     const int size = par.patchSize;
     const int bins = par.angleBins;
-    const CellShare* shares = cellShares.data();
+    const SiftCellShare* shares = cellShares.data();
     const int* shareStart = cellShareStart.data();
     float* histogram = vec.data();
     float* weight = sampleWeight.data();
@@ -247,7 +242,7 @@ void SIFTDescriptor::normalize()
         v *= scale;
 }
 
-void SIFTDescriptor::sample()
+void SIFTDescriptor::weighHistogram()
 {
     std::fill(vec.begin(), vec.end(), 0.0f);
     samplePatch();
@@ -262,7 +257,16 @@ void SIFTDescriptor::sample()
     }
     if (clipped)
         normalize();
+}
 
+void SIFTDescriptor::quantize()
+{
     for (float& v : vec)
         v = float(std::min(int(v * quantisationGain), quantisationMax));
+}
+
+void SIFTDescriptor::sample()
+{
+    weighHistogram();
+    quantize();
 }

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "detector/hesaff/sift_layout.h"
+
 struct SiftParams {
     int gridSize = 4;      // spatial bins per side
     int angleBins = 8;
@@ -33,7 +35,11 @@ public:
     void precomputeBinsAndWeights();
     void samplePatch();
     void normalize();
+    // vec from the gradients: weighHistogram(), then quantize().
     void sample();
+    // The histogram normalised, clipped and normalised again.
+    void weighHistogram();
+    void quantize();
 
     // Index (row cell * gridSize + column cell) * angleBins + angle bin.
     std::vector<float> vec;
@@ -47,13 +53,9 @@ public:
     std::vector<float> binWeight;
 
     // The same tables per pixel: for pixel (i, j), entries cellShareStart[i *
-    // patchSize + j] up to the next start hold the cells it feeds (histogram
-    // offset of the cell) with the product of its row and column weights.
-    struct CellShare {
-        int offset;
-        float weight;
-    };
-    std::vector<CellShare> cellShares;
+    // patchSize + j] up to the next start hold the cells it feeds with a
+    // positive weight.
+    std::vector<SiftCellShare> cellShares;
     std::vector<int> cellShareStart;
     // Working rows, patchSize values each: the gradient components of a patch
     // row, and per pixel of a row its weighted magnitude, its lower angle bin

@@ -3,22 +3,19 @@
 #include <algorithm>
 
 #include "base/parallel_chunks.h"
-#include "detector/hesaff/pyramid.h"
+#include "detector/hesaff/sift_group.h"
 
 namespace {
 
 // Keypoints described by one thread in one go.
 constexpr int describedPerChunk = 64;
-// Patches whose intensities are normalised side by side.
-constexpr int normalisedTogether = 4;
 
 } // namespace
 
-SimHessianDetector::SimHessianDetector(const cv::Mat& image, const HessianParams& hessianPar,
-                                       const ShapeParams& shapePar, const SiftParams& siftPar)
+SimHessianDetector::SimHessianDetector(const HessianParams& hessianPar, const ShapeParams& shapePar,
+                                       const SiftParams& siftPar)
     : HessianDetector(hessianPar)
     , SimShape(shapePar)
-    , image(image)
     , descriptor(siftPar)
 {
     callback = this;
@@ -27,6 +24,9 @@ SimHessianDetector::SimHessianDetector(const cv::Mat& image, const HessianParams
 
 void SimHessianDetector::detectPyramidKeypoints(const cv::Mat& input)
 {
+    image = input;
+    keys.clear();
+    found.clear();
     HessianDetector::detectPyramidKeypoints(input);
     describeFoundKeypoints();
 }
@@ -39,36 +39,37 @@ void SimHessianDetector::onHessianKeypointDetected(const cv::Mat&, float x, floa
 
 void SimHessianDetector::describeFoundKeypoints()
 {
+    // Described in their places after the keys so far, then closed up.
+    const size_t kept = keys.size();
     const int count = int(found.size());
-    std::vector<Keypoint> described(found.size());
+    keys.resize(kept + found.size());
+    Keypoint* described = keys.data() + kept;
     std::vector<unsigned char> fits(found.size(), 0);
     // Every keypoint is described on its own, so the split cannot change a
     // result; chunks only keep the per-thread set-up small.
     const int chunks = (count + describedPerChunk - 1) / describedPerChunk;
     forEachChunk(chunks, [&](int chunk) {
-        // Patches are normalised a few at a time, whose sums then overlap.
+        // Patches are described a group at a time, one per vector lane.
+        SiftGroupDescription group(descriptor);
         std::vector<SimShape> shapes;
-        for (int k = 0; k < normalisedTogether; ++k)
+        for (int k = 0; k < group.width(); ++k)
             shapes.emplace_back(shapePar); // each with a patch of its own
-        SIFTDescriptor sift(descriptor);
-        cv::Mat* patches[normalisedTogether];
-        int members[normalisedTogether];
+        std::vector<const cv::Mat*> patches(size_t(group.width()));
+        std::vector<int> members(size_t(group.width()));
         int pending = 0;
         const auto describePending = [&]() {
-            photometricallyNormalizeGroup(patches, pending, sift.weightMask);
+            group.describe(patches.data(), pending);
+            const size_t size = std::min(size_t(group.descriptorSize), size_t(siftDescriptorSize));
             for (int k = 0; k < pending; ++k) {
-                sift.describeNormalizedPatch(*patches[k]);
-                const FoundKeypoint& f = found[size_t(members[k])];
-                Keypoint& key = described[size_t(members[k])];
+                const FoundKeypoint& f = found[size_t(members[size_t(k)])];
+                Keypoint& key = described[members[size_t(k)]];
                 key.x = f.x;
                 key.y = f.y;
                 key.scale = f.s;
                 key.response = f.response;
                 key.type = f.type;
-                const size_t size = std::min(sift.vec.size(), size_t(siftDescriptorSize));
-                for (size_t v = 0; v < size; ++v)
-                    key.desc[v] = static_cast<unsigned char>(sift.vec[v]);
-                fits[size_t(members[k])] = 1;
+                std::copy(group.descriptor(k), group.descriptor(k) + size, key.desc);
+                fits[size_t(members[size_t(k)])] = 1;
             }
             pending = 0;
         };
@@ -79,16 +80,23 @@ void SimHessianDetector::describeFoundKeypoints()
             // Sampled on the full-resolution image, in which x, y and s are given.
             if (shape.normalize(image, f.x, f.y, f.s))
                 continue;
-            patches[pending] = &shape.patch;
-            members[pending] = i;
-            if (++pending == normalisedTogether)
+            patches[size_t(pending)] = &shape.patch;
+            members[size_t(pending)] = i;
+            if (++pending == group.width())
                 describePending();
         }
-        describePending();
+        if (pending > 0)
+            describePending();
     });
-    for (size_t i = 0; i < found.size(); ++i)
-        if (fits[i])
-            keys.push_back(described[i]);
+    size_t end = kept;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!fits[i])
+            continue;
+        if (end != kept + i)
+            keys[end] = described[i];
+        ++end;
+    }
+    keys.resize(end);
     found.clear();
 }
 

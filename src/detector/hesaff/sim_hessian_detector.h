@@ -23,23 +23,23 @@ struct Keypoint {
 };
 
 // Hessian detector that describes every keypoint it finds with SIFT on an
-// upright patch, and collects the results in `keys` in detection order.
-// Made for one image: construct, detectPyramidKeypoints(image), read keys.
+// upright patch, and collects the results in `keys` in detection order. It
+// keeps its working storage from one image to the next.
 class SimHessianDetector : public HessianDetector,
                            public SimShape,
                            public HessianKeypointCallback,
                            public SimShapeCallback {
 public:
-    // image: the one-channel CV_32F image that will be detected on (shared,
-    // not copied). The detector reports to itself from the start.
-    SimHessianDetector(const cv::Mat& image, const HessianParams& hessianPar,
-                       const ShapeParams& shapePar, const SiftParams& siftPar);
+    // The detector reports to itself from the start.
+    SimHessianDetector(const HessianParams& hessianPar, const ShapeParams& shapePar,
+                       const SiftParams& siftPar);
     // A copy would report to the original.
     SimHessianDetector(const SimHessianDetector&) = delete;
     SimHessianDetector& operator=(const SimHessianDetector&) = delete;
 
-    // Finds the keypoints, then describes them on the available processors;
-    // keys gets the described ones, in detection order.
+    // Finds the keypoints of image (one channel, CV_32F; shared, not
+    // copied), then describes them on the available processors; keys gets
+    // the described ones, in detection order, in place of the last image's.
     void detectPyramidKeypoints(const cv::Mat& image);
 
     // Keeps the keypoint for the description that follows the detection.
@@ -56,7 +56,7 @@ public:
     // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.
     void exportKeypoints(std::ostream& out) const;
 
-    cv::Mat image;
+    cv::Mat image; // the last one detected on
     SIFTDescriptor descriptor; // copied by every thread that describes
     std::vector<Keypoint> keys;
 

@@ -185,6 +185,30 @@ TEST(Freak, NoImageOrNoKeypointsGiveNoRows) {
   EXPECT_EQ(descriptors.rows, 0);
 }
 
+TEST(Freak, FrameTooLargeForWholeNumberSumsGivesTheRowsOfASmallOne) {
+  // The integral of a frame whose sum could pass 2^31 holds doubles, that of
+  // a smaller frame 32-bit sums: a textured block on black, in a corner of
+  // such a frame and in a small frame around it, has the same integral
+  // values at the same places relative to it, and so the same rows.
+  const cv::Mat block = texture(160, 120, 5);
+  cv::Mat large(2900, 2910, CV_8U, cv::Scalar(0));
+  const cv::Point corner(2700, 2720);
+  block.copyTo(large(cv::Rect(corner, block.size())));
+  const cv::Point origin = corner - cv::Point(60, 50);
+  const cv::Mat small = large(cv::Rect(origin, cv::Size(block.cols + 110, block.rows + 110))).clone();
+
+  std::vector<cv::KeyPoint> inSmall = grid(90, 80, 200, 150, 11, 26.0f);
+  std::vector<cv::KeyPoint> inLarge = inSmall;
+  for (cv::KeyPoint& keypoint : inLarge) keypoint.pt += cv::Point2f(origin);
+  cv::Mat a, b, integral;
+  detectorFreak.compute(small, inSmall, a);
+  detectorFreak.compute(large, inLarge, b, integral);
+  EXPECT_EQ(integral.depth(), CV_64F);
+  ASSERT_EQ(inSmall.size(), inLarge.size());
+  ASSERT_GT(a.rows, 20);
+  EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+}
+
 TEST(Freak, ShiftedFrameKeepsMostDescriptorsNearestNeighbours) {
   const cv::Mat image = texture(240, 180, 4);
   const cv::Point2f shift(2.5f, 1.5f);

@@ -1,5 +1,6 @@
 #include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/exact_atan_lanes.h"
+#include "detector/hesaff/vector_builds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,7 +42,7 @@ std::vector<Rows> rowsToCheck()
     std::vector<Rows> rows = {{"dispatched", exactAtan2, exactAtan}};
 #if defined(__x86_64__)
     rows.push_back({"sse2", exact_atan::atan2RowSse2, exact_atan::atanRowSse2});
-    if (exact_atan::avx2Usable())
+    if (avx2Usable())
         rows.push_back({"avx2", exact_atan::atan2RowAvx2, exact_atan::atanRowAvx2});
 #endif
     return rows;

@@ -186,62 +186,14 @@ TEST(PhotometricallyNormalize, FlatMaskedPixelsLeaveTheImageUnchanged)
     }
 }
 
-TEST(PhotometricallyNormalize, GroupGivesThePixelsOfOneImageAfterTheOther)
-{
-    // Random patches, a flat one (left as it is), one of another size and
-    // one of another type (both untouched), counts that leave a partial
-    // group, and many patches, whose means and deviations show any other
-    // rounding: each must come out as from the single call.
-    cv::Mat mask(41, 41, CV_32F);
-    computeCircularGaussMask(mask);
-    const auto patch = [](int seed) {
-        cv::Mat image(41, 41, CV_32F);
-        cv::RNG(uint64(seed)).fill(image, cv::RNG::UNIFORM, 0.0f, 255.0f);
-        return image;
-    };
-    std::vector<cv::Mat> images;
-    for (int k = 0; k < 5; ++k)
-        images.push_back(patch(k + 1));
-    images.push_back(cv::Mat(41, 41, CV_32F, cv::Scalar(80)));
-    images.push_back(randomImage(40, 41));
-    cv::Mat wrongType;
-    patch(9).convertTo(wrongType, CV_64F);
-    images.push_back(wrongType);
-    images.push_back(patch(10));
-
-    std::vector<int> many;
-    for (int k = 0; k < 40; ++k) {
-        images.push_back(patch(20 + k));
-        many.push_back(int(images.size()) - 1);
-    }
-    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3, 4, 5, 8},
-                                          std::vector<int>{0, 6, 1, 2, 3, 4, 7, 8, 5}, many}) {
-        std::vector<cv::Mat> grouped, single;
-        std::vector<cv::Mat*> pointers;
-        for (int k : order) {
-            grouped.push_back(images[size_t(k)].clone());
-            single.push_back(images[size_t(k)].clone());
-        }
-        for (cv::Mat& image : grouped)
-            pointers.push_back(&image);
-        photometricallyNormalizeGroup(pointers.data(), int(pointers.size()), mask);
-        for (size_t k = 0; k < single.size(); ++k) {
-            float mean, deviation;
-            photometricallyNormalize(single[k], mask, mean, deviation);
-            ASSERT_EQ(grouped[k].size(), single[k].size());
-            EXPECT_EQ(std::memcmp(grouped[k].data, single[k].data, single[k].total() * single[k].elemSize()), 0)
-                << "image " << order[k];
-        }
-    }
-}
-
 TEST(HalfImage, TakesEverySecondPixelOfEvenRowsAndColumns)
 {
     cv::Mat image(5, 7, CV_32F);
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 7; ++c)
             image.at<float>(r, c) = float(10 * r + c);
-    const cv::Mat half = halfImage(image);
+    cv::Mat half;
+    halfImage(image, half);
     ASSERT_EQ(half.size(), cv::Size(3, 2));
     const cv::Mat expected = (cv::Mat_<float>(2, 3) << 0, 2, 4, 20, 22, 24);
     EXPECT_EQ(cv::norm(half, expected, cv::NORM_INF), 0.0);
@@ -250,7 +202,8 @@ TEST(HalfImage, TakesEverySecondPixelOfEvenRowsAndColumns)
 TEST(DoubleImage, InterpolatesAndRepeatsTheLastRowAndColumn)
 {
     const cv::Mat image = (cv::Mat_<float>(2, 3) << 0, 4, 8, 40, 44, 48);
-    const cv::Mat doubled = doubleImage(image);
+    cv::Mat doubled;
+    doubleImage(image, doubled);
     const cv::Mat expected = (cv::Mat_<float>(4, 6) <<
         0, 2, 4, 6, 8, 8,
         20, 22, 24, 26, 28, 28,
@@ -260,32 +213,60 @@ TEST(DoubleImage, InterpolatesAndRepeatsTheLastRowAndColumn)
     EXPECT_EQ(cv::norm(doubled, expected, cv::NORM_INF), 0.0) << doubled;
 }
 
-TEST(GaussianBlur, InPlaceAndCopyAgreeAndKeepAConstantImage)
+TEST(GaussianBlur, GivesThePixelsOfOneCallOnAnyImagesAndKeepsAConstantImage)
 {
-    cv::Mat image = randomImage(30, 30);
-    const cv::Mat copy = gaussianBlur(image, 1.6f);
-    EXPECT_EQ(copy.size(), image.size());
-    EXPECT_EQ(copy.type(), CV_32F);
-    gaussianBlurInplace(image, 1.6f);
-    EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
-
     // Kernels of about six sigmas, made odd; a tall image is smoothed in
-    // many bands of rows and must give the pixels of one call all the same.
+    // many bands of rows and must give the pixels of one call all the same,
+    // from and into new images and views of storage left from larger ones.
     const std::pair<float, int> kernels[] = {{1.6f, 11}, {0.5f, 5}, {1.0f, 7}, {1.52f, 11}, {3.2f, 21}};
-    const cv::Mat tall = randomImage(203, 45);
-    for (const cv::Mat& input : {copy, tall}) {
+    ImageStorage inputStorage, outputStorage;
+    inputStorage.view(300, 300, CV_32F).setTo(-1000);
+    outputStorage.view(300, 300, CV_32F).setTo(-1000);
+    for (const cv::Mat& image : {randomImage(30, 30), randomImage(203, 45)}) {
+        cv::Mat view = inputStorage.view(image.rows, image.cols, CV_32F);
+        image.copyTo(view);
         for (const auto& [sigma, size] : kernels) {
             cv::Mat expected;
-            cv::GaussianBlur(input, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
-            const cv::Mat blurred = gaussianBlur(input, sigma);
-            EXPECT_EQ(std::memcmp(blurred.data, expected.data, expected.total() * sizeof(float)), 0)
-                << input.size() << " " << sigma;
+            cv::GaussianBlur(image, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+            for (const cv::Mat& input : {image, view}) {
+                cv::Mat fresh;
+                cv::Mat reused = outputStorage.view(input.rows, input.cols, CV_32F);
+                const uchar* pixels = reused.data;
+                gaussianBlur(input, sigma, fresh);
+                gaussianBlur(input, sigma, reused);
+                EXPECT_EQ(reused.data, pixels) << "the view is kept";
+                for (const cv::Mat& blurred : {fresh, reused}) {
+                    ASSERT_EQ(blurred.size(), input.size());
+                    EXPECT_EQ(std::memcmp(blurred.data, expected.data, expected.total() * sizeof(float)), 0)
+                        << input.size() << " " << sigma << (input.data == view.data ? " from a view" : "");
+                }
+            }
         }
     }
 
     // Replicated borders: a constant image stays constant up to the edge.
     const cv::Mat flat(12, 12, CV_32F, cv::Scalar(9));
-    EXPECT_LT(cv::norm(gaussianBlur(flat, 2.0f), flat, cv::NORM_INF), 1e-4);
+    cv::Mat blurred;
+    gaussianBlur(flat, 2.0f, blurred);
+    EXPECT_LT(cv::norm(blurred, flat, cv::NORM_INF), 1e-4);
+    gaussianBlur(flat, 0.0f, blurred);
+    EXPECT_EQ(cv::norm(blurred, flat, cv::NORM_INF), 0.0) << "no smoothing copies";
+}
+
+TEST(ImageStorage, ViewsAreContinuousAndGrowOnlyWhenNeeded)
+{
+    ImageStorage storage;
+    EXPECT_TRUE(storage.view(0, 5, CV_32F).empty());
+    const cv::Mat large = storage.view(20, 30, CV_32F);
+    const cv::Mat small = storage.view(7, 9, CV_32F);
+    EXPECT_TRUE(small.isContinuous());
+    EXPECT_EQ(small.size(), cv::Size(9, 7));
+    EXPECT_EQ(small.data, large.data) << "the same pixels";
+    const cv::Mat larger = storage.view(40, 40, CV_32F);
+    EXPECT_EQ(larger.size(), cv::Size(40, 40));
+    const cv::Mat bytes = storage.view(10, 10, CV_8U);
+    EXPECT_EQ(bytes.type(), CV_8U);
+    EXPECT_EQ(bytes.size(), cv::Size(10, 10));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "detector/hesaff/sim_hessian_detector.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST(SimHessianDetector, DescribesEveryKeypointWhoseRegionFitsTheImage)
     plain.callback = &recorder;
     plain.detectPyramidKeypoints(image);
 
-    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     detector.detectPyramidKeypoints(image);
 
     std::vector<Found> inside;
@@ -127,7 +128,7 @@ TEST(SimHessianDetector, ManyKeypointsGetTheDescriptorsOfASerialDescriptionInThe
     }
     ASSERT_GT(expected.size(), 300u);
 
-    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     detector.detectPyramidKeypoints(image);
     ASSERT_EQ(detector.keys.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -147,7 +148,7 @@ TEST(SimHessianDetector, BlobDescriptorDoesNotDependOnItsPosition)
             b.y += shift;
         }
         const cv::Mat image = pattern.image();
-        SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+        SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
         detector.detectPyramidKeypoints(image);
         return detector.keys;
     };
@@ -163,10 +164,38 @@ TEST(SimHessianDetector, BlobDescriptorDoesNotDependOnItsPosition)
         EXPECT_NEAR(match->desc[i], first.desc[i], 1) << "value " << i;
 }
 
+TEST(SimHessianDetector, ReusedDetectorGivesTheKeysOfAFreshOne)
+{
+    // Images larger and smaller than the one before, one without keypoints
+    // and one too small for an octave: the storage kept from an earlier
+    // image, whatever its size, changes nothing.
+    const auto noise = [](int rows, int cols, int seed) {
+        cv::Mat image(rows, cols, CV_32F);
+        cv::RNG(uint64(seed)).fill(image, cv::RNG::UNIFORM, 0.0f, 255.0f);
+        cv::GaussianBlur(image, image, cv::Size(0, 0), 2.0);
+        return image;
+    };
+    const cv::Mat images[] = {noise(120, 160, 1), noise(200, 150, 2), cv::Mat(90, 90, CV_32F, cv::Scalar(40)),
+                              noise(64, 80, 3), cv::Mat(8, 8, CV_32F, cv::Scalar(1)), noise(130, 170, 4)};
+    SimHessianDetector reused(HessianParams{}, ShapeParams{}, SiftParams{});
+    for (size_t n = 0; n < std::size(images); ++n) {
+        SimHessianDetector fresh(HessianParams{}, ShapeParams{}, SiftParams{});
+        fresh.detectPyramidKeypoints(images[n]);
+        reused.detectPyramidKeypoints(images[n]);
+        ASSERT_EQ(reused.keys.size(), fresh.keys.size()) << "image " << n;
+        for (size_t i = 0; i < fresh.keys.size(); ++i) {
+            const Keypoint& a = reused.keys[i];
+            const Keypoint& b = fresh.keys[i];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.scale == b.scale && a.response == b.response &&
+                        a.type == b.type && std::equal(a.desc, a.desc + siftDescriptorSize, b.desc))
+                << "image " << n << ", key " << i;
+        }
+    }
+}
+
 TEST(SimHessianDetector, ExportWithoutKeypointsIsTwoLines)
 {
-    const cv::Mat image(5, 5, CV_32F, cv::Scalar(0));
-    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     std::ostringstream out;
     detector.exportKeypoints(out);
     EXPECT_EQ(out.str(), "128\n0\n");
@@ -174,8 +203,7 @@ TEST(SimHessianDetector, ExportWithoutKeypointsIsTwoLines)
 
 TEST(SimHessianDetector, ExportWritesPositionShapeAndDescriptor)
 {
-    const cv::Mat image(5, 5, CV_32F, cv::Scalar(0));
-    SimHessianDetector detector(image, HessianParams{}, ShapeParams{}, SiftParams{});
+    SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
     Keypoint key{};
     key.x = 1.5f;
     key.y = 2;
