@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" -j"$(nproc)" --target fuzz-targets
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for folder in "$root"/fuzz/*/; do targets+=("$(basename "$folder")"); done
+  for folder in "$root"/fuzz/*/seeds/; do targets+=("$(basename "$(dirname "$folder")")"); done
 fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -15,19 +15,9 @@
 
 #include "base/exchange_runner.h"
 #include "base/vot.h"
+#include "support/shifting_tracker.h"
 
 namespace {
-
-class ShiftingTracker : public FrameTracker {
- public:
-  void init(cv::Mat&, BBox& region) override { current = region; }
-  BBox track(cv::Mat& image) override {
-    const float step = float(image.cols % 3) - 1;
-    for (cv::Point2f* p : {&current.tl, &current.tr, &current.bl, &current.br}) p->x += step;
-    return current;
-  }
-  BBox current;
-};
 
 void writeFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;

@@ -16,6 +16,7 @@
 
 #include "trax/message.h"
 #include "trax/server.h"
+#include "support/shifting_tracker.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ class ScriptedChannel : public trax::Channel {
 
  private:
   std::deque<std::string> lines_;
-};
-
-class ShiftingTracker : public FrameTracker {
- public:
-  void init(cv::Mat&, BBox& region) override { current = region; }
-  BBox track(cv::Mat& image) override {
-    const float step = float(image.cols % 3) - 1;
-    for (cv::Point2f* p : {&current.tl, &current.tr, &current.bl, &current.br}) p->x += step;
-    return current;
-  }
-  BBox current;
 };
 
 bool sameMessage(const trax::Message& a, const trax::Message& b) {

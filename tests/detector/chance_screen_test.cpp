@@ -3,16 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "detector/detection_rules.h"
+#include "frames.h"
 
 namespace {
-
-// Whole numbers as floats, like SIFT rows.
-cv::Mat siftLikeRows(int rows, uint64 seed) {
-  cv::Mat bytes(rows, 128, CV_8U), floats;
-  cv::RNG(seed).fill(bytes, cv::RNG::UNIFORM, 0, 40);
-  bytes.convertTo(floats, CV_32F);
-  return floats;
-}
 
 // Every row screened out fails the chance test with every model row; and the
 // screen does keep rows: near copies of a model row, whose distance is far

@@ -7,15 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "frames.h"
 
-// Whole numbers as floats, like SIFT rows, so that distances tie now and then.
-cv::Mat siftLikeRows(int rows, uint64 seed) {
-  cv::Mat bytes(rows, 128, CV_8U), floats;
-  cv::RNG(seed).fill(bytes, cv::RNG::UNIFORM, 0, 40);
-  bytes.convertTo(floats, CV_32F);
-  return floats;
-}
+namespace {
 
 cv::FlannBasedMatcher kdTreeMatcher() {
   return cv::FlannBasedMatcher(cv::makePtr<cv::flann::KDTreeIndexParams>(4),

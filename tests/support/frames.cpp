@@ -38,3 +38,10 @@ cv::Mat toColour(const cv::Mat& grey) {
   cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
   return colour;
 }
+
+cv::Mat siftLikeRows(int rows, uint64_t seed) {
+  cv::Mat bytes(rows, 128, CV_8U), floats;
+  cv::RNG(seed).fill(bytes, cv::RNG::UNIFORM, 0, 40);
+  bytes.convertTo(floats, CV_32F);
+  return floats;
+}

@@ -21,3 +21,7 @@ cv::Mat greyTexture(cv::Size size, float dx = 0, float dy = 0);
 cv::Mat shifted(const cv::Mat& frame, float dx, float dy, int interpolation = cv::INTER_LINEAR);
 
 cv::Mat toColour(const cv::Mat& grey);
+
+// Rows of 128 whole numbers from 0 to 39 as floats, like SIFT descriptors, so
+// that distances tie now and then.
+cv::Mat siftLikeRows(int rows, uint64_t seed);
