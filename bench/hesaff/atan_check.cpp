@@ -19,26 +19,13 @@
 #include <opencv2/core.hpp>
 
 #include "detector/hesaff/exact_atan_lanes.h"
+#include "detector/hesaff/float_bits.h"
 #include "detector/hesaff/vector_builds.h"
 
 namespace {
 
 constexpr int chunkBits = 20;
 constexpr int64_t chunkSize = int64_t(1) << chunkBits;
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Fills y and x with chunk `chunk`'s inputs; x stays empty for atanf.
 using Inputs = std::function<void(int64_t chunk, std::vector<float>& y, std::vector<float>& x)>;

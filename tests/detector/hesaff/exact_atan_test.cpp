@@ -1,5 +1,6 @@
 #include "detector/hesaff/exact_atan.h"
 #include "detector/hesaff/exact_atan_lanes.h"
+#include "detector/hesaff/float_bits.h"
 #include "detector/hesaff/vector_builds.h"
 
 #include <cmath>
@@ -12,20 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 using Atan2Row = void (*)(const float*, const float*, float*, int);
 using AtanRow = void (*)(const float*, float*, int);

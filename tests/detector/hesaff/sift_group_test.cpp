@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "detector/hesaff/float_bits.h"
 #include "detector/hesaff/vector_builds.h"
 
 namespace {
@@ -100,13 +101,6 @@ SerialResult serialDescription(const cv::Mat& patch)
     sift.weighHistogram(); // again, from the gradients the description left
     result.histogram = sift.vec;
     return result;
-}
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 // Describes the patches in groups of `count` (the last one partial) and
