@@ -20,6 +20,7 @@
 #include "base/commentary.h"
 #include "base/region_limits.h"
 #include "base/sequence_run.h"
+#include "base/stop_signals.h"
 #include "base/vot.h"
 #include "cli/track_video_options.h"
 #include "drawing/track_drawing.h"
@@ -118,8 +119,13 @@ int main(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
+  // Stopped by a signal, the run still closes the regions and the video, so
+  // that both hold every frame it finished and the video plays.
+  StopOnSignals stop;
+  int stoppedBy = 0;
   int done = 0;
   for (; o.frames == 0 || done < o.frames; ++done) {
+    if ((stoppedBy = stop.requested())) break;
     if (done > 0 && !source->next(image)) break;
     const Clock::time_point before = Clock::now();
     BBox result = run.next(image);
@@ -153,6 +159,12 @@ int main(int argc, char** argv) {
   const bool written = !std::ferror(regions) && std::fclose(regions) == 0;
   annotated.release();
   if (!written) return fail("writing the regions failed");
+  if (stoppedBy) {
+    std::cerr << "track-video: stopped by " << signalName(stoppedBy) << " after frame "
+              << o.start + done - 1 << "; the regions and the video hold its " << done
+              << " frames." << std::endl;
+    endBySignal(stoppedBy);
+  }
   char summary[160];
   std::snprintf(summary, sizeof(summary), "track-video: %d frames in %.1f s (%.1f fps)", done,
                 seconds, seconds > 0 ? done / seconds : 0.0);

@@ -28,28 +28,6 @@ std::array<float, 8> corners(const VOTPolygon& p) {
   return {p.x1, p.y1, p.x2, p.y2, p.x3, p.y3, p.x4, p.y4};
 }
 
-// Starts `program` in `dir` with its output in stdout.txt and stderr.txt.
-pid_t startIn(const ExchangeFolder& dir, const std::string& program) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0 || !std::freopen("stdout.txt", "w", stdout) ||
-        !std::freopen("stderr.txt", "w", stderr))
-      _exit(127);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits until the output has `lines` lines, at most a few minutes.
-bool waitForLines(const ExchangeFolder& dir, size_t lines) {
-  for (int k = 0; k < 30000; ++k) {
-    if (dir.outputLines().size() >= lines) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(TrackerEndToEnd, FollowsTheSyntheticObjectThroughScaleChangeAndOcclusion) {
   ExchangeFolder dir;
   const std::string sequence = prepareSyntheticSequence(dir, 60, 30, 4);

@@ -2,9 +2,14 @@
 
 #include "text_files.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -44,4 +49,28 @@ std::string runIn(const ExchangeFolder& folder, const std::string& command) {
   std::string text = folder.read("stderr.txt");
   if (status != 0) text += "\n[exit status " + std::to_string(status) + "]";
   return text;
+}
+
+pid_t startIn(const ExchangeFolder& folder, const std::string& program,
+              const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path().c_str()) != 0 || !std::freopen("stdout.txt", "w", stdout) ||
+        !std::freopen("stderr.txt", "w", stderr))
+      _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool waitForLines(const ExchangeFolder& folder, size_t lines, const std::string& name) {
+  for (int k = 0; k < 30000; ++k) {
+    if (splitLines(folder.read(name)).size() >= lines) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,3 +29,12 @@ class ExchangeFolder {
 
 // Runs `command` in `folder`; returns its standard error.
 std::string runIn(const ExchangeFolder& folder, const std::string& command);
+
+// Starts `program` with `arguments` in `folder`, its output in stdout.txt and
+// stderr.txt there, and returns at once with its process id.
+pid_t startIn(const ExchangeFolder& folder, const std::string& program,
+              const std::vector<std::string>& arguments = {});
+
+// Waits until the file `name` in `folder` has `lines` lines, at most a few
+// minutes; false if it never does.
+bool waitForLines(const ExchangeFolder& folder, size_t lines, const std::string& name = "output.txt");

@@ -1,5 +1,9 @@
 // Runs of the `track-video` binary: on a video it must give the regions that the
 // file exchange gives on the same frames as the video decoder returns them.
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +137,38 @@ TEST(TrackVideo, FolderWithABrokenImageKeepsThePreviousRegionAndCsvNumbersFrames
     for (size_t k = 0; k < expected.size(); ++k)
       EXPECT_EQ(csv[k + 1].rfind(std::to_string(k + 1) + "," + expected[k] + ",", 0), 0u)
           << csv[k + 1];
+  }
+}
+
+// Stopped by SIGTERM or SIGINT, the run closes its outputs: the regions hold
+// whole lines, the annotated video plays with one frame per line, and the
+// program ends by the signal with a message.
+TEST(TrackVideo, StoppedRunClosesItsRegionsAndVideo) {
+  ExchangeFolder dir;
+  const int frames = 300;
+  ASSERT_TRUE(writeVideo(dir.file("input.mp4"), syntheticFrames(frames)));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    std::remove(dir.file("regions.txt").c_str());
+    const pid_t pid = startIn(dir, trackVideo,
+                              {"input.mp4", "--box", "60,45,40,30", "--output", "regions.txt",
+                               "--annotated", "annotated.mp4"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitForLines(dir, 10, "regions.txt")) << signal;
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+
+    const std::string regions = dir.read("regions.txt");
+    ASSERT_FALSE(regions.empty());
+    EXPECT_EQ(regions.back(), '\n');
+    const size_t lines = splitLines(regions).size();
+    EXPECT_GE(lines, 10u);
+    EXPECT_LT(lines, size_t(frames));
+    EXPECT_EQ(frameCount(dir.file("annotated.mp4")), int(lines)) << signal;
+    const std::string stopped = std::string("stopped by ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                " after frame " + std::to_string(lines) + ";";
+    EXPECT_NE(dir.read("stderr.txt").find(stopped), std::string::npos) << dir.read("stderr.txt");
   }
 }
 
