@@ -343,6 +343,8 @@ BBox Detector::detectObject() {
     std::vector<int> outside;
     for (size_t i = 0; i < rows; ++i)
       if (!result.containsStrictly(frameKeypoints[t][i].pt)) outside.push_back(int(i));
+    // The old rows go before the new are made: the two never live at once.
+    backgroundDescriptors[t].release();
     backgroundDescriptors[t] = selectRows(frameDescriptors[t], outside);
   }
   return frameScale.toFrame(result);

@@ -129,4 +129,22 @@ TEST(TrainedMatcher, RowsChangedInPlaceAreTrainedAgain) {
   EXPECT_TRUE(found.empty()) << "no rows, no trees";
 }
 
+// The trees search their own copy of the rows: the caller's may change or go.
+TEST(TrainedMatcher, TrainRowsMayChangeOrGoAfterTraining) {
+  const cv::Mat query = siftLikeRows(50, 8);
+  const cv::Mat rows = siftLikeRows(300, 9);
+  TrainedMatcher kept(4, 32), dropped(4, 32);
+  kept.train(rows, 5);
+  {
+    cv::Mat own = rows.clone();
+    dropped.train(own, 5);
+    own.setTo(255);
+  }
+  std::vector<cv::DMatch> fromKept, fromDropped;
+  kept.match(query, fromKept);
+  dropped.match(query, fromDropped);
+  ASSERT_EQ(fromKept.size(), 50u);
+  expectSameMatches(fromDropped, fromKept, 0);
+}
+
 }  // namespace
