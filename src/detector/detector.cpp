@@ -222,8 +222,12 @@ void Detector::trainKdTrees() {
   if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
       modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
-  if (backgroundDescriptors[0].rows > 0)
+  // The rows are held once: in the trees, equal to the ones they replace.
+  modelDescriptors[0] = modelTrees.rows();
+  if (backgroundDescriptors[0].rows > 0) {
     backgroundTrees.train(backgroundDescriptors[0], backgroundState);
+    backgroundDescriptors[0] = backgroundTrees.rows();
+  }
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,

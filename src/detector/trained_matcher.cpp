@@ -63,6 +63,8 @@ void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matche
     matches.insert(matches.end(), part.begin(), part.end());
 }
 
+cv::Mat TrainedMatcher::rows() const { return index ? index->rows() : cv::Mat(); }
+
 void TrainedMatcher::reset() {
   index.release();
 }

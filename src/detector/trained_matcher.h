@@ -30,6 +30,11 @@ class TrainedMatcher {
   // searched in parallel; none before training.
   void match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const;
 
+  // The trees' own copy of the train rows; empty without trees. A caller may
+  // keep it in place of its rows, so that they are held once, but must not
+  // write into it.
+  cv::Mat rows() const;
+
   // Forgets the training.
   void reset();
 

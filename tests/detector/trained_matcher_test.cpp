@@ -145,6 +145,16 @@ TEST(TrainedMatcher, TrainRowsMayChangeOrGoAfterTraining) {
   dropped.match(query, fromDropped);
   ASSERT_EQ(fromKept.size(), 50u);
   expectSameMatches(fromDropped, fromKept, 0);
+
+  // Their copy is equal to the rows and trains nothing anew.
+  const cv::Mat copy = kept.rows();
+  ASSERT_EQ(copy.size(), rows.size());
+  EXPECT_NE(copy.data, rows.data);
+  EXPECT_EQ(cv::norm(copy, rows, cv::NORM_INF), 0.0);
+  EXPECT_EQ(kept.train(copy, 5), kept.train(rows, 5));
+  EXPECT_EQ(kept.rows().data, copy.data) << "trained anew";
+  kept.reset();
+  EXPECT_TRUE(kept.rows().empty());
 }
 
 }  // namespace
