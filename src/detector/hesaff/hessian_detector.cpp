@@ -96,6 +96,12 @@ void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
         detectOctaveKeypoints(pixelDistance);
         pixelDistance *= 2;
     }
+    // The levels are the largest working images; between images the rest of
+    // a frame's work needs their memory more than the next image would.
+    prevSmoothed.release();
+    smoothed.release();
+    for (ImageStorage& storage : levelStorage)
+        storage.release();
 }
 
 void HessianDetector::detectOctaveKeypoints(float pixelDistance)

@@ -37,8 +37,8 @@ public:
 
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
-    // The working images are views of storage that the detector keeps, so a
-    // detector that is used again allocates nothing for images no larger.
+    // The working images are views of storage made for the image: the
+    // levels' is given back when it is done, the marks' kept for the next.
     void detectPyramidKeypoints(const cv::Mat& image);
     // The octave whose first level is `smoothed`; leaves the next octave's
     // first level there.
