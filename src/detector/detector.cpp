@@ -342,6 +342,10 @@ BBox Detector::detectObject() {
 
   if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();
 
+  // The new background makes the trees stale: they and the rows they hold go
+  // before the new rows are made (trees trained again on equal rows are the
+  // same trees).
+  backgroundTrees.reset();
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
     const size_t rows = std::min(frameKeypoints[t].size(), size_t(frameDescriptors[t].rows));
     std::vector<int> outside;
