@@ -151,6 +151,8 @@ void Detector::preprocessFrame(cv::Mat& frame) {
 
 void Detector::extractFeatures(const cv::Mat& frame) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
+  // The last frame's rows go before this frame's are made.
+  for (cv::Mat& descriptors : frameDescriptors) descriptors.release();
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
   if (isUsableFrame(frame)) {
