@@ -151,6 +151,8 @@ void Detector::preprocessFrame(cv::Mat& frame) {
 
 void Detector::extractFeatures(const cv::Mat& frame) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
+  // The last frame's rows go before this frame's are made.
+  for (cv::Mat& descriptors : frameDescriptors) descriptors.release();
   cv::Mat siftDescriptors, freakDescriptors, orbDescriptors;
 
   if (isUsableFrame(frame)) {
@@ -222,8 +224,12 @@ void Detector::trainKdTrees() {
   if (modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
       modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
-  if (backgroundDescriptors[0].rows > 0)
+  // The rows are held once: in the trees, equal to the ones they replace.
+  modelDescriptors[0] = modelTrees.rows();
+  if (backgroundDescriptors[0].rows > 0) {
     backgroundTrees.train(backgroundDescriptors[0], backgroundState);
+    backgroundDescriptors[0] = backgroundTrees.rows();
+  }
 }
 
 void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoints,
@@ -338,11 +344,17 @@ BBox Detector::detectObject() {
 
   if (!isDetectionAccepted(estimate.score, minInliers, result)) return BBox();
 
+  // The new background makes the trees stale: they and the rows they hold go
+  // before the new rows are made (trees trained again on equal rows are the
+  // same trees).
+  backgroundTrees.reset();
   for (size_t t = 0; t < size_t(kFeatureTypes); ++t) {
     const size_t rows = std::min(frameKeypoints[t].size(), size_t(frameDescriptors[t].rows));
     std::vector<int> outside;
     for (size_t i = 0; i < rows; ++i)
       if (!result.containsStrictly(frameKeypoints[t][i].pt)) outside.push_back(int(i));
+    // The old rows go before the new are made: the two never live at once.
+    backgroundDescriptors[t].release();
     backgroundDescriptors[t] = selectRows(frameDescriptors[t], outside);
   }
   return frameScale.toFrame(result);

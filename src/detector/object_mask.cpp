@@ -20,16 +20,17 @@ constexpr double kTrustedForegroundMean = 127.5;
 
 bool ObjectMask::isTrusted() const { return foregroundMean >= kTrustedForegroundMean; }
 
-cv::Mat foregroundPrior(const cv::Size& frameSize, float x1, float y1, float x2, float y2) {
-  cv::Mat prior = cv::Mat::zeros(frameSize, CV_64F);
+cv::Mat foregroundPrior(const cv::Rect& window, float x1, float y1, float x2, float y2) {
+  cv::Mat prior = cv::Mat::zeros(window.size(), CV_64F);
   const double hw = (x2 - x1) / 2.0, hh = (y2 - y1) / 2.0;
   const double cx = x1 + hw, cy = y1 + hh;
-  for (int y = int(y1); y < y2 + 1.0 && y < frameSize.height; ++y) {
-    for (int x = int(x1); x < x2 + 1.0 && x < frameSize.width; ++x) {
+  const int firstY = std::max(int(y1), window.y), firstX = std::max(int(x1), window.x);
+  for (int y = firstY; y < y2 + 1.0 && y < window.y + window.height; ++y) {
+    for (int x = firstX; x < x2 + 1.0 && x < window.x + window.width; ++x) {
       const double dx = (cx - x) / (kKernelSpread * hw + 1.0);
       const double dy = (cy - y) / (kKernelSpread * hh + 1.0);
       const double d = dx * dx + dy * dy;
-      prior.at<double>(y, x) = d <= 1.0 ? (1.0 - d) * kKernelNorm : 0.0;
+      prior.at<double>(y - window.y, x - window.x) = d <= 1.0 ? (1.0 - d) * kKernelNorm : 0.0;
     }
   }
   return prior;
@@ -51,8 +52,10 @@ ObjectMask segmentObject(const cv::Mat& frame, const BBox& region) {
 
   std::vector<cv::Mat> channels;
   cv::split(frame, channels);
-  cv::Mat fgPrior = foregroundPrior(frame.size(), x1, y1, x2, y2);
-  cv::Mat bgPrior = cv::Mat::ones(frame.size(), CV_64F) - fgPrior;
+  // Only the pixels that the segmentation reads: its rectangle of whole pixels.
+  const cv::Rect segmented(int(x1), int(y1), int(x2) - int(x1), int(y2) - int(y1));
+  cv::Mat fgPrior = foregroundPrior(segmented, x1, y1, x2, y2);
+  cv::Mat bgPrior = 1.0 - fgPrior;
   // A histogram of another bin count makes the segmentation learn a fresh one.
   const Segment::Histogram noHistogram(1, 1);
   std::pair<cv::Mat, cv::Mat> posteriors =

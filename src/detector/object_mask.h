@@ -13,9 +13,10 @@ struct ObjectMask {
   bool isTrusted() const;
 };
 
-// Prior of the object inside the box (x1, y1)-(x2, y2), a frame-sized CV_64F
-// matrix: an elliptic kernel that just encloses the box, zero outside it.
-cv::Mat foregroundPrior(const cv::Size& frameSize, float x1, float y1, float x2, float y2);
+// Prior of the object inside the box (x1, y1)-(x2, y2) on the frame's pixels
+// of `window`, a CV_64F matrix of its size: an elliptic kernel that just
+// encloses the box, zero outside it.
+cv::Mat foregroundPrior(const cv::Rect& window, float x1, float y1, float x2, float y2);
 
 // Segments the 8-bit BGR `frame` by colour inside the bounding box of
 // `region` (clamped to the frame), cleans the mask by erosion and dilation, and

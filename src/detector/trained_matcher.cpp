@@ -25,15 +25,14 @@ TrainedMatcher::TrainedMatcher(int trees, int checks)
     : indexParams(trees), searchParams(checks, 0.0f, true) {}
 
 uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
-  if (index && generatorState == stateBefore && sameRows(rows, trainRows)) return stateAfter;
+  if (index && generatorState == stateBefore && sameRows(rows, index->rows())) return stateAfter;
   // The old trees and rows go first, so that they never live beside the new.
   reset();
   if (rows.rows < 1) return generatorState;
   cv::RNG& generator = cv::theRNG();
   const uint64 ownState = generator.state;
   generator.state = generatorState;
-  trainRows = rows.clone();
-  index = cv::makePtr<cv::flann::Index>(trainRows, indexParams);
+  index = cv::makePtr<Index>(rows, indexParams);
   stateBefore = generatorState;
   stateAfter = generator.state;
   generator.state = ownState;
@@ -64,7 +63,8 @@ void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matche
     matches.insert(matches.end(), part.begin(), part.end());
 }
 
+cv::Mat TrainedMatcher::rows() const { return index ? index->rows() : cv::Mat(); }
+
 void TrainedMatcher::reset() {
   index.release();
-  trainRows.release();
 }

@@ -11,13 +11,14 @@
 // every query, provided that training draws the same random numbers: OpenCV's
 // k-d trees are randomised from the training thread's cv::theRNG(), so
 // training runs with that generator set to a state the caller chooses. The
-// trees are searched directly, without the matcher's own copy of the rows.
+// trees are searched directly, without the matcher's own copy of the rows,
+// and the only copy of the train rows kept is the index's own.
 class TrainedMatcher {
  public:
   // Trees of the index, and leaves checked per search.
   TrainedMatcher(int trees, int checks);
 
-  // Trains new trees on `rows` (CV_32F), keeping a copy of them, with this
+  // Trains new trees on a copy of `rows` (CV_32F), with this
   // thread's cv::theRNG() at `generatorState` meanwhile and restored after;
   // nothing is done when the last training had equal rows and state. Returns
   // the state in which training left the generator. Without rows there are
@@ -29,14 +30,25 @@ class TrainedMatcher {
   // searched in parallel; none before training.
   void match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const;
 
+  // The trees' own copy of the train rows; empty without trees. A caller may
+  // keep it in place of its rows, so that they are held once, but must not
+  // write into it.
+  cv::Mat rows() const;
+
   // Forgets the training.
   void reset();
 
  private:
+  // The index, which copies the rows it is built on, with that copy in view.
+  class Index : public cv::flann::Index {
+   public:
+    using cv::flann::Index::Index;
+    const cv::Mat& rows() const { return features_clone; }
+  };
+
   cv::flann::KDTreeIndexParams indexParams;
   cv::flann::SearchParams searchParams;
-  cv::Ptr<cv::flann::Index> index;
-  cv::Mat trainRows;
+  cv::Ptr<Index> index;
   uint64 stateBefore = 0;
   uint64 stateAfter = 0;
 };

@@ -45,12 +45,14 @@ cv::Mat filtered(const cv::Mat& source, const cv::Mat& kernel) {
   return result;
 }
 
-// The roi of `prior` at the working size, or an undecided prior of 0.5.
+// The roi of `prior` (of the image's size, or of the roi's own) at the
+// working size, or an undecided prior of 0.5.
 cv::Mat workingPrior(const cv::Mat& prior, const cv::Rect& roi, const cv::Size& imageSize,
                      const cv::Size& workingSize) {
-  if (!coversImage(prior, imageSize)) return cv::Mat(workingSize, CV_64F, cv::Scalar(0.5));
+  const bool ofRoi = prior.type() == CV_64F && prior.size() == roi.size();
+  if (!ofRoi && !coversImage(prior, imageSize)) return cv::Mat(workingSize, CV_64F, cv::Scalar(0.5));
   cv::Mat resized;
-  cv::resize(prior(roi), resized, workingSize, 0, 0, cv::INTER_LINEAR);
+  cv::resize(ofRoi ? prior : prior(roi), resized, workingSize, 0, 0, cv::INTER_LINEAR);
   return resized;
 }
 

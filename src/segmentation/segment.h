@@ -41,6 +41,8 @@ class Segment {
   // Foreground and background posteriors of the rectangle (x1, y1)-(x2, y2)
   // after clamping into the image, w = x2 - x1 columns and h = y2 - y1 rows
   // from its top-left pixel; foreground above background marks the object.
+  // The priors cover the image, or only that rectangle (w x h); others
+  // count as undecided.
   static std::pair<cv::Mat, cv::Mat> computePosteriors(std::vector<cv::Mat>& imgChannels, int x1, int y1,
                                                        int x2, int y2, cv::Mat fgWeights, cv::Mat fgPrior,
                                                        cv::Mat bgPrior, const Segment::Histogram& hist,

@@ -16,12 +16,17 @@ cv::Mat redSquareOnGreen() {
 }
 
 TEST(ForegroundPrior, KernelPeaksAtTheCentreAndJustEnclosesTheBox) {
-  const cv::Mat prior = foregroundPrior(cv::Size(60, 60), 10, 10, 50, 50);
+  const cv::Mat prior = foregroundPrior(cv::Rect(0, 0, 60, 60), 10, 10, 50, 50);
   EXPECT_DOUBLE_EQ(prior.at<double>(30, 30), 0.6369426751592356);
   EXPECT_GT(prior.at<double>(10, 10), 0.0);
   EXPECT_LT(prior.at<double>(10, 10), prior.at<double>(20, 20));
   EXPECT_EQ(prior.at<double>(9, 30), 0.0);
   EXPECT_EQ(prior.at<double>(30, 51), 0.0);
+  // A window gives the same values at the same frame pixels.
+  const cv::Rect window(8, 20, 30, 40);
+  const cv::Mat part = foregroundPrior(window, 10, 10, 50, 50);
+  ASSERT_EQ(part.size(), window.size());
+  EXPECT_EQ(cv::norm(part, prior(window), cv::NORM_INF), 0.0);
 }
 
 TEST(ObjectMask, ColouredObjectIsForeground) {

@@ -123,4 +123,32 @@ TEST(TrainedMatcher, RowsChangedInPlaceAreTrainedAgain) {
   EXPECT_TRUE(found.empty()) << "no rows, no trees";
 }
 
+// The trees search their own copy of the rows: the caller's may change or go.
+TEST(TrainedMatcher, TrainRowsMayChangeOrGoAfterTraining) {
+  const cv::Mat query = siftLikeRows(50, 8);
+  const cv::Mat rows = siftLikeRows(300, 9);
+  TrainedMatcher kept(4, 32), dropped(4, 32);
+  kept.train(rows, 5);
+  {
+    cv::Mat own = rows.clone();
+    dropped.train(own, 5);
+    own.setTo(255);
+  }
+  std::vector<cv::DMatch> fromKept, fromDropped;
+  kept.match(query, fromKept);
+  dropped.match(query, fromDropped);
+  ASSERT_EQ(fromKept.size(), 50u);
+  expectSameMatches(fromDropped, fromKept, 0);
+
+  // Their copy is equal to the rows and trains nothing anew.
+  const cv::Mat copy = kept.rows();
+  ASSERT_EQ(copy.size(), rows.size());
+  EXPECT_NE(copy.data, rows.data);
+  EXPECT_EQ(cv::norm(copy, rows, cv::NORM_INF), 0.0);
+  EXPECT_EQ(kept.train(copy, 5), kept.train(rows, 5));
+  EXPECT_EQ(kept.rows().data, copy.data) << "trained anew";
+  kept.reset();
+  EXPECT_TRUE(kept.rows().empty());
+}
+
 }  // namespace

@@ -125,6 +125,24 @@ TEST_F(ObjectScene, EmptyPriorsMeanOneHalfEverywhere) {
   EXPECT_EQ(cv::norm(bg, bgHalf, cv::NORM_INF), 0.0);
 }
 
+TEST_F(ObjectScene, PriorsOfTheRectangleActAsTheImagesPriorsThere) {
+  // Image-sized priors that differ from pixel to pixel, and their rectangle alone.
+  cv::Mat fgPrior(120, 200, CV_64F);
+  cv::randu(fgPrior, 0.0, 1.0);
+  const cv::Mat bgPrior = 1.0 - fgPrior;
+  const cv::Rect rectangle(50, 30, 100, 50);
+  const auto [fg, bg] = segment(fgPrior.clone(), bgPrior.clone());
+  const auto [fgOwn, bgOwn] = segment(fgPrior(rectangle).clone(), bgPrior(rectangle).clone());
+  EXPECT_EQ(cv::norm(fg, fgOwn, cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(bg, bgOwn, cv::NORM_INF), 0.0);
+  // Of neither size: undecided.
+  const auto [fgHalf, bgHalf] = segment();
+  const cv::Rect narrower(0, 0, 99, 50);
+  const auto [fgOther, bgOther] = segment(fgPrior(narrower).clone(), bgPrior(narrower).clone());
+  EXPECT_EQ(cv::norm(fgHalf, fgOther, cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(bgHalf, bgOther, cv::NORM_INF), 0.0);
+}
+
 TEST_F(ObjectScene, ColourSeenByNeitherHistogramLeavesNoNotANumber) {
   // A zero object prior makes every object colour 0 in both likelihoods.
   const auto [fg, bg] = segment(cv::Mat::zeros(120, 200, CV_64F), cv::Mat::ones(120, 200, CV_64F));

@@ -20,6 +20,35 @@ constexpr double moveOffset = 0.6;
 constexpr float maxOffset = 1.5f;
 // Quadratic fits made at most per candidate.
 constexpr int maxFits = 5;
+// Rows around a band's candidates whose responses the refinement may read:
+// it moves a row at most maxFits - 1 times and reads one row beyond.
+constexpr int refinementMargin = maxFits;
+
+// Rows [first, end) of the scale-normalised determinant of the Hessian of
+// image (0 on the outermost rows and columns) into the rows of out.
+void hessianResponseRows(const cv::Mat& image, float norm, int first, int end, cv::Mat& out)
+{
+    out.create(end - first, image.cols, CV_32F);
+    const float norm2 = norm * norm;
+    for (int r = first; r < end; ++r) {
+        float* response = out.ptr<float>(r - first);
+        if (r == 0 || r + 1 >= image.rows) {
+            std::fill(response, response + image.cols, 0.0f);
+            continue;
+        }
+        const float* above = image.ptr<float>(r - 1);
+        const float* row = image.ptr<float>(r);
+        const float* below = image.ptr<float>(r + 1);
+        response[0] = 0.0f;
+        for (int c = 1; c + 1 < image.cols; ++c) {
+            const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
+            const float dyy = above[c] - 2.0f * row[c] + below[c];
+            const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
+            response[c] = (dxx * dyy - dxy * dxy) * norm2;
+        }
+        response[image.cols - 1] = 0.0f;
+    }
+}
 
 } // namespace
 
@@ -67,6 +96,12 @@ void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
         detectOctaveKeypoints(pixelDistance);
         pixelDistance *= 2;
     }
+    // The levels are the largest working images; between images the rest of
+    // a frame's work needs their memory more than the next image would.
+    prevSmoothed.release();
+    smoothed.release();
+    for (ImageStorage& storage : levelStorage)
+        storage.release();
 }
 
 void HessianDetector::detectOctaveKeypoints(float pixelDistance)
@@ -76,32 +111,26 @@ void HessianDetector::detectOctaveKeypoints(float pixelDistance)
     visited = visitedStorage.view(rows, cols, CV_8U);
     visited.setTo(0);
     const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
-    float curSigma = par.baseSigma;
+    // Smoothing of prevSmoothed, smoothed and the level being made.
+    float sigmas[3] = {0.0f, par.baseSigma, 0.0f};
     prevSmoothed.release();
-    responseBelow.release();
-    responseCurrent = responseStorage[1].view(rows, cols, CV_32F);
-    hessianResponse(smoothed, curSigma * curSigma, responseCurrent);
 
-    // The storage of each role is the one at its place in the arrays; the
+    // The storage of each role is the one at its place in the array; the
     // last place is free for the level being made.
     const auto turn = [](ImageStorage* storage) { std::rotate(storage, storage + 1, storage + 3); };
     for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {
-        // Brings the smoothing from curSigma to curSigma * step.
+        // Brings the smoothing from sigmas[1] to sigmas[1] * step.
         cv::Mat next = levelStorage[2].view(rows, cols, CV_32F);
-        gaussianBlur(smoothed, curSigma * std::sqrt(step * step - 1), next);
-        const float nextSigma = curSigma * step;
-        responseAbove = responseStorage[2].view(rows, cols, CV_32F);
-        hessianResponse(next, nextSigma * nextSigma, responseAbove);
+        gaussianBlur(smoothed, sigmas[1] * std::sqrt(step * step - 1), next);
+        sigmas[2] = sigmas[1] * step;
         if (i >= 2)
-            findLevelKeypoints(curSigma, pixelDistance);
+            findLevelKeypoints(next, sigmas, pixelDistance);
 
         prevSmoothed = smoothed;
         smoothed = next;
-        responseBelow = responseCurrent;
-        responseCurrent = responseAbove;
         turn(levelStorage);
-        turn(responseStorage);
-        curSigma = nextSigma;
+        sigmas[0] = sigmas[1];
+        sigmas[1] = sigmas[2];
     }
     // Level scalesPerOctave, the one before the last, is smoothed by twice
     // the base sigma: the next octave's base at half size.
@@ -111,38 +140,13 @@ void HessianDetector::detectOctaveKeypoints(float pixelDistance)
     std::swap(levelStorage[1], levelStorage[2]);
 }
 
-void HessianDetector::hessianResponse(const cv::Mat& image, float norm, cv::Mat& response) const
-{
-    response.create(image.size(), CV_32F);
-    const float norm2 = norm * norm;
-    forEachRowBand(image.rows, [&](int, int first, int end) {
-        for (int r = first; r < end; ++r) {
-            float* out = response.ptr<float>(r);
-            if (r == 0 || r + 1 >= image.rows) {
-                std::fill(out, out + image.cols, 0.0f);
-                continue;
-            }
-            const float* above = image.ptr<float>(r - 1);
-            const float* row = image.ptr<float>(r);
-            const float* below = image.ptr<float>(r + 1);
-            out[0] = 0.0f;
-            for (int c = 1; c + 1 < image.cols; ++c) {
-                const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
-                const float dyy = above[c] - 2.0f * row[c] + below[c];
-                const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
-                out[c] = (dxx * dyy - dxy * dxy) * norm2;
-            }
-            out[image.cols - 1] = 0.0f;
-        }
-    });
-}
-
-void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
+void HessianDetector::findLevelKeypoints(const cv::Mat& above, const float sigmas[3], float pixelDistance)
 {
     TRACKER_CHECK(par.border >= 2, "src/detector/hesaff/pyramid");
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
-    const int rows = responseCurrent.rows;
-    const int cols = responseCurrent.cols;
+    const float curScale = sigmas[1];
+    const int rows = smoothed.rows;
+    const int cols = smoothed.cols;
     const int rowStart = std::max(radius + 1, par.border);
     const int rowEnd = std::min(rows - par.border, rows - radius - 1);
     const int colEnd = std::min(cols - par.border, cols - radius - 1);
@@ -154,14 +158,31 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
     // for the ones after it.
     std::vector<std::vector<RefinedKeypoint>> bandKeypoints(size_t(rowBandCount(rows)));
     forEachRowBand(rows, [&](int band, int first, int end) {
+        const int searchFirst = std::max(first, rowStart);
+        const int searchEnd = std::min(end, rowEnd);
+        if (searchFirst >= searchEnd)
+            return;
+        // Kept by the thread from band to band: allocated once per thread.
+        thread_local ImageStorage bandStorage[3];
+        ResponseLevels levels;
+        levels.first = std::max(0, searchFirst - std::max(radius, refinementMargin));
+        levels.octaveRows = rows;
+        const int last = std::min(rows, searchEnd + std::max(radius, refinementMargin));
+        const cv::Mat* images[3] = {&prevSmoothed, &smoothed, &above};
+        cv::Mat* responses[3] = {&levels.below, &levels.current, &levels.above};
+        for (int k = 0; k < 3; ++k) {
+            *responses[k] = bandStorage[k].view(last - levels.first, cols, CV_32F);
+            hessianResponseRows(*images[k], sigmas[k] * sigmas[k], levels.first, last, *responses[k]);
+        }
+
         std::vector<RefinedKeypoint>& refined = bandKeypoints[size_t(band)];
         RefinedKeypoint keypoint;
         const auto consider = [&](int r, int c) {
-            if (refineKeypoint(r, c, curScale, keypoint))
+            if (refineKeypoint(levels, r, c, curScale, keypoint))
                 refined.push_back(keypoint);
         };
-        for (int r = std::max(first, rowStart); r < std::min(end, rowEnd); ++r) {
-            const float* row = responseCurrent.ptr<float>(r);
+        for (int r = searchFirst; r < searchEnd; ++r) {
+            const float* row = levels.row(levels.current, r);
             int c = colStart;
             // The 3 x 3 x 3 window of four columns at once, in the order of
             // the columns.
@@ -172,8 +193,8 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
                     const cv::v_float32x4 low = v < negative;
                     if (!cv::v_check_any(high | low))
                         continue;
-                    const cv::v_float32x4 extremum =
-                        (high & ~anyInWindow(v, r, c, Order::greater)) | (low & ~anyInWindow(v, r, c, Order::less));
+                    const cv::v_float32x4 extremum = (high & ~anyInWindow(levels, v, r, c, Order::greater)) |
+                                                     (low & ~anyInWindow(levels, v, r, c, Order::less));
                     const int lanes = cv::v_signmask(extremum);
                     for (int k = 0; k < 4; ++k)
                         if (lanes & (1 << k))
@@ -182,14 +203,15 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
             }
             for (; c < colEnd; ++c) {
                 const float v = row[c];
+                const int bandRow = r - levels.first;
                 // Threshold first, then this level, then its neighbours: fails fast.
                 if (v > positiveLimit) {
-                    if (isMax(v, responseCurrent, r, c, radius) && isMax(v, responseBelow, r, c, radius) &&
-                        isMax(v, responseAbove, r, c, radius))
+                    if (isMax(v, levels.current, bandRow, c, radius) && isMax(v, levels.below, bandRow, c, radius) &&
+                        isMax(v, levels.above, bandRow, c, radius))
                         consider(r, c);
                 } else if (v < negativeLimit) {
-                    if (isMin(v, responseCurrent, r, c, radius) && isMin(v, responseBelow, r, c, radius) &&
-                        isMin(v, responseAbove, r, c, radius))
+                    if (isMin(v, levels.current, bandRow, c, radius) && isMin(v, levels.below, bandRow, c, radius) &&
+                        isMin(v, levels.above, bandRow, c, radius))
                         consider(r, c);
                 }
             }
@@ -200,13 +222,14 @@ void HessianDetector::findLevelKeypoints(float curScale, float pixelDistance)
             acceptKeypoint(keypoint, pixelDistance);
 }
 
-cv::v_float32x4 HessianDetector::anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const
+cv::v_float32x4 HessianDetector::anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
+                                             int c, Order order)
 {
     // Comparisons, as isMax and isMin make them, or-ed over the 27 values.
     cv::v_float32x4 any = cv::v_setzero_f32();
-    for (const cv::Mat* level : {&responseCurrent, &responseBelow, &responseAbove}) {
+    for (const cv::Mat* level : {&levels.current, &levels.below, &levels.above}) {
         for (int i = r - 1; i <= r + 1; ++i) {
-            const float* row = level->ptr<float>(i) + c;
+            const float* row = levels.row(*level, i) + c;
             for (int j = -1; j <= 1; ++j) {
                 const cv::v_float32x4 neighbour = cv::v_load(row + j);
                 any = any | (order == Order::greater ? neighbour > value : neighbour < value);
@@ -218,35 +241,41 @@ cv::v_float32x4 HessianDetector::anyInWindow(const cv::v_float32x4& value, int r
 
 void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixelDistance)
 {
+    ResponseLevels levels;
+    levels.below = responseBelow;
+    levels.current = responseCurrent;
+    levels.above = responseAbove;
+    levels.octaveRows = responseCurrent.rows;
     RefinedKeypoint keypoint;
-    if (refineKeypoint(r, c, curScale, keypoint))
+    if (refineKeypoint(levels, r, c, curScale, keypoint))
         acceptKeypoint(keypoint, pixelDistance);
 }
 
-bool HessianDetector::refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const
+bool HessianDetector::refineKeypoint(const ResponseLevels& levels, int r, int c, float curScale,
+                                     RefinedKeypoint& keypoint) const
 {
-    const cv::Mat& R = responseCurrent;
-    const cv::Mat& B = responseBelow;
-    const cv::Mat& A = responseAbove;
-    const int rows = R.rows;
+    const cv::Mat& R = levels.current;
+    const cv::Mat& B = levels.below;
+    const cv::Mat& A = levels.above;
+    const int rows = levels.octaveRows;
     const int cols = R.cols;
 
     float dx = 0, dy = 0, ds = 0;
     float offset[3] = {0, 0, 0};
     for (int fit = 1;; ++fit) {
-        const float* cur = R.ptr<float>(r);
-        const float* curUp = R.ptr<float>(r - 1);
-        const float* curDown = R.ptr<float>(r + 1);
-        const float* above = A.ptr<float>(r);
-        const float* below = B.ptr<float>(r);
+        const float* cur = levels.row(R, r);
+        const float* curUp = levels.row(R, r - 1);
+        const float* curDown = levels.row(R, r + 1);
+        const float* above = levels.row(A, r);
+        const float* below = levels.row(B, r);
 
         const float dxx = cur[c - 1] - 2.0f * cur[c] + cur[c + 1];
         const float dyy = curUp[c] - 2.0f * cur[c] + curDown[c];
         const float dxy = (curDown[c + 1] - curDown[c - 1] - curUp[c + 1] + curUp[c - 1]) / 4.0f;
         const float dss = below[c] - 2.0f * cur[c] + above[c];
         const float dxs = (above[c + 1] - above[c - 1] - below[c + 1] + below[c - 1]) / 4.0f;
-        const float dys = (A.ptr<float>(r + 1)[c] - A.ptr<float>(r - 1)[c] - B.ptr<float>(r + 1)[c] +
-                           B.ptr<float>(r - 1)[c]) / 4.0f;
+        const float dys = (levels.row(A, r + 1)[c] - levels.row(A, r - 1)[c] - levels.row(B, r + 1)[c] +
+                           levels.row(B, r - 1)[c]) / 4.0f;
         dx = (cur[c + 1] - cur[c - 1]) / 2.0f;
         dy = (curDown[c] - curUp[c]) / 2.0f;
         ds = (above[c] - below[c]) / 2.0f;
@@ -300,7 +329,7 @@ bool HessianDetector::refineKeypoint(int r, int c, float curScale, RefinedKeypoi
     if (std::fabs(ox) > maxOffset || std::fabs(oy) > maxOffset || std::fabs(os) > maxOffset)
         return false;
 
-    const float response = R.ptr<float>(r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
+    const float response = levels.row(R, r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
     if (std::fabs(response) < minResponse)
         return false;
 

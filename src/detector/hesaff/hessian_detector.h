@@ -37,16 +37,28 @@ public:
 
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
-    // The working images are views of storage that the detector keeps, so a
-    // detector that is used again allocates nothing for images no larger.
+    // The working images are views of storage made for the image: the
+    // levels' is given back when it is done, the marks' kept for the next.
     void detectPyramidKeypoints(const cv::Mat& image);
     // The octave whose first level is `smoothed`; leaves the next octave's
     // first level there.
     void detectOctaveKeypoints(float pixelDistance);
-    // The scale-normalised determinant of the Hessian of image, 0 on the
-    // outermost rows and columns.
-    void hessianResponse(const cv::Mat& image, float norm, cv::Mat& response) const;
-    void findLevelKeypoints(float curScale, float pixelDistance);
+
+    // Rows of the responses below, at and above a detection level: row r of
+    // the octave is row r - first of each.
+    struct ResponseLevels {
+        cv::Mat below, current, above;
+        int first = 0;
+        int octaveRows = 0;
+        const float* row(const cv::Mat& level, int r) const { return level.ptr<float>(r - first); }
+    };
+    // The extrema of the level `smoothed`, between prevSmoothed and above,
+    // smoothed by sigmas[0], [1] and [2]. Each band of rows takes the
+    // responses of its rows and a margin only, so no level's whole response
+    // is held.
+    void findLevelKeypoints(const cv::Mat& above, const float sigmas[3], float pixelDistance);
+    // Refines and accepts the extremum at (r, c) of responseCurrent, between
+    // responseBelow and responseAbove.
     void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
 
     // A refined extremum, at octave pixel (r, c) plus the offset (ox, oy).
@@ -59,11 +71,13 @@ public:
     };
     // The sub-pixel refinement of the extremum at (r, c); false when it is
     // rejected. Only reads the detector, so extrema can be refined at once.
-    bool refineKeypoint(int r, int c, float curScale, RefinedKeypoint& keypoint) const;
+    bool refineKeypoint(const ResponseLevels& levels, int r, int c, float curScale,
+                        RefinedKeypoint& keypoint) const;
     // Per lane, whether a value of the 3 x 3 x 3 window around (r, c + lane)
     // is greater (or less) than the lane's value: all ones where one is.
     enum class Order { greater, less };
-    cv::v_float32x4 anyInWindow(const cv::v_float32x4& value, int r, int c, Order order) const;
+    static cv::v_float32x4 anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
+                                       int c, Order order);
     // Reports the keypoint unless its pixel was visited, and marks it.
     void acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance);
 
@@ -78,16 +92,15 @@ public:
     cv::Mat visited; // 8-bit: 1 where a keypoint of this octave was accepted
     cv::Mat prevSmoothed;
     cv::Mat smoothed;
+    // The whole responses that localizeKeypoint refines on.
     cv::Mat responseBelow;
     cv::Mat responseCurrent;
     cv::Mat responseAbove;
 
 private:
-    // Storage of the working images by role, turned round level by level:
-    // levels prevSmoothed, smoothed and the one being made; responses below,
-    // current and above.
+    // Storage of the levels by role, turned round level by level:
+    // prevSmoothed, smoothed and the one being made.
     ImageStorage levelStorage[3];
-    ImageStorage responseStorage[3];
     ImageStorage visitedStorage;
 };
 

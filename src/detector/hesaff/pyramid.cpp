@@ -374,6 +374,11 @@ void halfImage(const cv::Mat& input, cv::Mat& output)
     }
 }
 
+void ImageStorage::release()
+{
+    block.release();
+}
+
 cv::Mat ImageStorage::view(int rows, int cols, int type)
 {
     if (rows <= 0 || cols <= 0)

@@ -55,6 +55,8 @@ void halfImage(const cv::Mat& input, cv::Mat& output);
 class ImageStorage {
 public:
     cv::Mat view(int rows, int cols, int type);
+    // Gives the pixels back; the views on them must go first.
+    void release();
 
 private:
     cv::Mat block; // one row

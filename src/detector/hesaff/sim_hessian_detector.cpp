@@ -25,7 +25,9 @@ SimHessianDetector::SimHessianDetector(const HessianParams& hessianPar, const Sh
 void SimHessianDetector::detectPyramidKeypoints(const cv::Mat& input)
 {
     image = input;
-    keys.clear();
+    // The last image's keys go now, not when the new ones are described: the
+    // levels are given back before that, and the keys can take their room.
+    keys = std::vector<Keypoint>();
     found.clear();
     HessianDetector::detectPyramidKeypoints(input);
     describeFoundKeypoints();
