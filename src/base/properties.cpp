@@ -103,26 +103,27 @@ std::string Properties::readInThisProcess(const std::string& file) const {
 Properties::FileRead Properties::readFile(const std::string& file, std::ostream& notes,
                                           std::string* why) {
   const IsolatedCall call = callIsolated([&] { return readInThisProcess(file); }, kReadLimit);
-  std::string reason;
-  if (call.end == IsolatedCall::End::overran)
-    reason = "OpenCV's reader did not finish on it";
-  else if (call.end == IsolatedCall::End::failed || call.output.empty() ||
-           (call.output[0] == kRead && call.output.size() < 1 + valuesSize()))
-    reason = "OpenCV's reader crashed on it";
-  else if (call.output[0] == kUnopened)
-    return FileRead::unopened;
-  else if (call.output[0] == kUnparsable)
-    reason = call.output.substr(1);
-  if (!reason.empty()) {
-    if (why) *why = reason;
+  const std::string& report = call.output;
+  const char tag = report.empty() ? '\0' : report[0];
+  if (call.end == IsolatedCall::End::finished && tag == kUnopened) return FileRead::unopened;
+  if (call.end != IsolatedCall::End::finished || tag != kRead ||
+      report.size() < 1 + valuesSize()) {
+    if (why) {
+      if (call.end == IsolatedCall::End::overran)
+        *why = "OpenCV's reader did not finish on it";
+      else if (call.end == IsolatedCall::End::finished && tag == kUnparsable)
+        *why = report.size() > 1 ? report.substr(1) : "OpenCV's reader cannot parse it";
+      else
+        *why = "OpenCV's reader crashed on it";
+    }
     return FileRead::unparsable;
   }
   size_t at = 1;
   visitAllKeys([&](const char*, auto& value) {
-    std::memcpy(&value, call.output.data() + at, sizeof value);
+    std::memcpy(&value, report.data() + at, sizeof value);
     at += sizeof value;
   });
-  notes << call.output.substr(at);
+  notes << report.substr(at);
   return FileRead::read;
 }
 
