@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 cmake -S "$here/outside" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
 cmake --build "$scratch/build" >/dev/null
-# The installed library, not the build's.
-ldd "$scratch/build/outside" | grep -q "$scratch/prefix/lib/libfusiontracker.so"
+# The installed library, not the build's. grep reads all of ldd's output:
+# under pipefail, a grep that stopped early would fail the pipeline.
+ldd "$scratch/build/outside" | grep "$scratch/prefix/lib/libfusiontracker.so" > /dev/null
 "$scratch/build/outside"
