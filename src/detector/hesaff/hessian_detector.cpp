@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 
 #include "base/check.h"
+#include "base/parallel_chunks.h"
 #include "detector/hesaff/pyramid.h"
 
 namespace {
@@ -24,31 +26,91 @@ constexpr int maxFits = 5;
 // it moves a row at most maxFits - 1 times and reads one row beyond.
 constexpr int refinementMargin = maxFits;
 
+// Bands of rows made and searched in one step of an octave: enough for
+// the processors to share, few enough that a level holds little more.
+constexpr int bandsPerStep = 2;
+
 // Rows [first, end) of the scale-normalised determinant of the Hessian of
-// image (0 on the outermost rows and columns) into the rows of out.
-void hessianResponseRows(const cv::Mat& image, float norm, int first, int end, cv::Mat& out)
+// the level held in `level` (0 on the outermost rows and columns) into the
+// rows of out.
+void hessianResponseRows(const HeldRows& level, int octaveRows, float norm, int first, int end, cv::Mat& out)
 {
-    out.create(end - first, image.cols, CV_32F);
+    const int cols = level.image.cols;
+    out.create(end - first, cols, CV_32F);
     const float norm2 = norm * norm;
     for (int r = first; r < end; ++r) {
         float* response = out.ptr<float>(r - first);
-        if (r == 0 || r + 1 >= image.rows) {
-            std::fill(response, response + image.cols, 0.0f);
+        if (r == 0 || r + 1 >= octaveRows) {
+            std::fill(response, response + cols, 0.0f);
             continue;
         }
-        const float* above = image.ptr<float>(r - 1);
-        const float* row = image.ptr<float>(r);
-        const float* below = image.ptr<float>(r + 1);
+        const float* above = level.row(r - 1);
+        const float* row = level.row(r);
+        const float* below = level.row(r + 1);
         response[0] = 0.0f;
-        for (int c = 1; c + 1 < image.cols; ++c) {
+        for (int c = 1; c + 1 < cols; ++c) {
             const float dxx = row[c - 1] - 2.0f * row[c] + row[c + 1];
             const float dyy = above[c] - 2.0f * row[c] + below[c];
             const float dxy = (above[c + 1] - above[c - 1] + below[c - 1] - below[c + 1]) / 4.0f;
             response[c] = (dxx * dyy - dxy * dxy) * norm2;
         }
-        response[image.cols - 1] = 0.0f;
+        response[cols - 1] = 0.0f;
     }
 }
+
+// One level of an octave, of which a window of rows is held: it slides down
+// the octave as the steps go, keeping the rows that later steps still read.
+class LevelWindow {
+public:
+    LevelWindow(ImageStorage& storage, int capacity, int cols)
+        : block(storage.view(capacity, cols, CV_32F))
+        , cols(cols)
+    {
+    }
+    // A level that is an image held whole.
+    explicit LevelWindow(const cv::Mat& whole)
+        : cols(whole.cols)
+    {
+        held.image = whole;
+    }
+
+    const HeldRows& rows() const { return held; }
+
+    // Lets the rows above `first` go.
+    void dropBefore(int first)
+    {
+        if (block.empty() || first <= held.first)
+            return;
+        const int kept = std::max(0, held.end() - first);
+        const size_t rowBytes = size_t(cols) * sizeof(float);
+        if (kept > 0)
+            std::memmove(block.data, held.row(first), size_t(kept) * rowBytes);
+        held.first = first;
+        hold(kept);
+    }
+    // Makes the rows up to `end` by smoothing the level below.
+    void growTo(int end, const HeldRows& below, int octaveRows, float sigma)
+    {
+        const int first = held.end();
+        if (block.empty() || end <= first)
+            return;
+        cv::Mat made(end - first, cols, CV_32F, block.ptr<float>(first - held.first));
+        gaussianBlurRows(below.image, below.first, octaveRows, sigma, first, end, made);
+        hold(end - held.first);
+    }
+
+private:
+    void hold(int count) { held.image = cv::Mat(count, cols, CV_32F, block.data); }
+
+    cv::Mat block;
+    int cols;
+    HeldRows held;
+};
+
+// The rows [first, end) that each level of an octave holds at one step.
+struct StepRows {
+    std::vector<int> first, end;
+};
 
 } // namespace
 
@@ -64,7 +126,6 @@ HessianDetector::HessianDetector(const HessianParams& parameters)
 void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
 {
     visited.release();
-    prevSmoothed.release();
     smoothed.release();
     responseBelow.release();
     responseCurrent.release();
@@ -72,154 +133,210 @@ void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
     if (image.empty() || image.type() != CV_32FC1 || par.scalesPerOctave < 1)
         return;
 
-    cv::Mat input = image;
+    cv::Mat source = image;
     float pixelDistance;
     float presentBlur;
+    int nextSlot = 0;
     if (par.doubleInput > 0) {
-        // Made where the octave's second level goes later.
-        input = levelStorage[2].view(2 * image.rows, 2 * image.cols, CV_32F);
-        doubleImage(image, input);
+        source = firstLevelStorage[0].view(2 * image.rows, 2 * image.cols, CV_32F);
+        doubleImage(image, source);
+        nextSlot = 1;
         pixelDistance = 0.5f;
         presentBlur = 1.0f;
     } else {
         pixelDistance = 1.0f;
         presentBlur = 0.5f;
     }
-    smoothed = levelStorage[1].view(input.rows, input.cols, CV_32F);
-    if (par.baseSigma > presentBlur)
-        gaussianBlur(input, std::sqrt(par.baseSigma * par.baseSigma - presentBlur * presentBlur), smoothed);
-    else
-        input.copyTo(smoothed);
+    float sourceSigma = par.baseSigma > presentBlur
+                            ? std::sqrt(par.baseSigma * par.baseSigma - presentBlur * presentBlur)
+                            : 0.0f;
 
     const int minSize = 2 * par.border + 2;
-    while (smoothed.rows > minSize && smoothed.cols > minSize) {
-        detectOctaveKeypoints(pixelDistance);
+    while (source.rows > minSize && source.cols > minSize) {
+        cv::Mat next = firstLevelStorage[nextSlot].view(source.rows / 2, source.cols / 2, CV_32F);
+        detectOctaveKeypoints(source, sourceSigma, pixelDistance, next);
+        source = next;
+        sourceSigma = 0.0f;
+        nextSlot = 1 - nextSlot;
         pixelDistance *= 2;
     }
-    // The levels are the largest working images; between images the rest of
-    // a frame's work needs their memory more than the next image would.
-    prevSmoothed.release();
-    smoothed.release();
-    for (ImageStorage& storage : levelStorage)
-        storage.release();
 }
 
-void HessianDetector::detectOctaveKeypoints(float pixelDistance)
-{
-    const int rows = smoothed.rows;
-    const int cols = smoothed.cols;
-    visited = visitedStorage.view(rows, cols, CV_8U);
-    visited.setTo(0);
-    const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
-    // Smoothing of prevSmoothed, smoothed and the level being made.
-    float sigmas[3] = {0.0f, par.baseSigma, 0.0f};
-    prevSmoothed.release();
-
-    // The storage of each role is the one at its place in the array; the
-    // last place is free for the level being made.
-    const auto turn = [](ImageStorage* storage) { std::rotate(storage, storage + 1, storage + 3); };
-    for (int i = 1; i <= par.scalesPerOctave + 1; ++i) {
-        // Brings the smoothing from sigmas[1] to sigmas[1] * step.
-        cv::Mat next = levelStorage[2].view(rows, cols, CV_32F);
-        gaussianBlur(smoothed, sigmas[1] * std::sqrt(step * step - 1), next);
-        sigmas[2] = sigmas[1] * step;
-        if (i >= 2)
-            findLevelKeypoints(next, sigmas, pixelDistance);
-
-        prevSmoothed = smoothed;
-        smoothed = next;
-        turn(levelStorage);
-        sigmas[0] = sigmas[1];
-        sigmas[1] = sigmas[2];
-    }
-    // Level scalesPerOctave, the one before the last, is smoothed by twice
-    // the base sigma: the next octave's base at half size.
-    cv::Mat half = levelStorage[2].view(rows / 2, cols / 2, CV_32F);
-    halfImage(prevSmoothed, half);
-    smoothed = half;
-    std::swap(levelStorage[1], levelStorage[2]);
-}
-
-void HessianDetector::findLevelKeypoints(const cv::Mat& above, const float sigmas[3], float pixelDistance)
+void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceSigma, float pixelDistance,
+                                            cv::Mat& nextFirst)
 {
     TRACKER_CHECK(par.border >= 2, "src/detector/hesaff/pyramid");
+    const int rows = source.rows;
+    const int cols = source.cols;
+    visited = visitedStorage.view(rows, cols, CV_8U);
+    visited.setTo(0);
+
+    // Level 0 is the source smoothed by sourceSigma; level j > 0 is level
+    // j - 1 brought from sigma[j - 1] to sigma[j] by smoothing with blur[j].
+    const int levelCount = par.scalesPerOctave + 2;
+    const float step = std::pow(2.0f, 1.0f / par.scalesPerOctave);
+    std::vector<float> sigma(static_cast<size_t>(levelCount)), blur(static_cast<size_t>(levelCount));
+    sigma[0] = par.baseSigma;
+    blur[0] = sourceSigma;
+    for (size_t j = 1; j < size_t(levelCount); ++j) {
+        blur[j] = sigma[j - 1] * std::sqrt(step * step - 1);
+        sigma[j] = sigma[j - 1] * step;
+    }
+
+    // Each step searches a few bands of rows on the middle levels. Their
+    // responses and refinement read `margin` rows around them on three
+    // levels; a level's rows are made from the rows of the one below within
+    // the blur's radius, so the lower levels run ahead.
+    const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
+    const int margin = std::max(radius, refinementMargin) + 1;
+    const int bands = rowBandCount(rows);
+    const int steps = (bands + bandsPerStep - 1) / bandsPerStep;
+    const bool sourceIsFirst = !(sourceSigma > 0);
+    std::vector<StepRows> plan(static_cast<size_t>(steps));
+    std::vector<int> capacity(size_t(levelCount), 0);
+    for (int s = 0; s < steps; ++s) {
+        const int first = s * bandsPerStep * rowBandRows;
+        const int end = std::min(rows, (s + 1) * bandsPerStep * rowBandRows);
+        StepRows& held = plan[size_t(s)];
+        held.first.assign(size_t(levelCount), std::max(0, first - margin));
+        held.end.assign(size_t(levelCount), std::min(rows, end + margin));
+        for (int j = levelCount - 2; j >= 0; --j) {
+            held.end[size_t(j)] = std::min(rows, held.end[size_t(j) + 1] + blurRadius(blur[size_t(j) + 1]));
+            // The rows that the level above makes next read from here on.
+            const int madeAbove = s > 0 ? plan[size_t(s) - 1].end[size_t(j) + 1] : 0;
+            held.first[size_t(j)] =
+                std::max(0, std::min(held.first[size_t(j)], madeAbove - blurRadius(blur[size_t(j) + 1])));
+        }
+        for (size_t j = 0; j < size_t(levelCount); ++j)
+            capacity[j] = std::max(capacity[j], held.end[j] - held.first[j]);
+    }
+
+    levelStorage.resize(size_t(levelCount));
+    std::vector<LevelWindow> levels;
+    levels.reserve(size_t(levelCount));
+    for (size_t j = 0; j < size_t(levelCount); ++j) {
+        if (j == 0 && sourceIsFirst)
+            levels.emplace_back(source);
+        else
+            levels.emplace_back(levelStorage[j], capacity[j], cols);
+    }
+    const HeldRows whole{source, 0};
+
+    // Refined keypoints per level and band, accepted when the octave is
+    // done: level by level, in row order, each marking its pixel for the
+    // ones after it.
+    const int searched = par.scalesPerOctave;
+    std::vector<std::vector<RefinedKeypoint>> refined(static_cast<size_t>(searched * bands));
+    // Level `halved` at half size is the next octave's first level, smoothed
+    // by twice the base sigma: the next octave's base.
+    const size_t halved = size_t(par.scalesPerOctave);
+    int halfRowsMade = 0;
+    for (int s = 0; s < steps; ++s) {
+        const StepRows& held = plan[size_t(s)];
+        for (size_t j = 0; j < size_t(levelCount); ++j) {
+            levels[j].dropBefore(held.first[j]);
+            levels[j].growTo(held.end[j], j == 0 ? whole : levels[j - 1].rows(), rows, blur[j]);
+        }
+        const HeldRows& top = levels[halved].rows();
+        for (; halfRowsMade < nextFirst.rows && 2 * halfRowsMade < top.end(); ++halfRowsMade) {
+            const float* in = top.row(2 * halfRowsMade);
+            float* out = nextFirst.ptr<float>(halfRowsMade);
+            for (int c = 0; c < nextFirst.cols; ++c)
+                out[c] = in[2 * c];
+        }
+
+        const int firstBand = s * bandsPerStep;
+        const int stepBands = std::min(bands, firstBand + bandsPerStep) - firstBand;
+        forEachChunk(searched * stepBands, [&](int chunk) {
+            const int k = 1 + chunk / stepBands;
+            const int band = firstBand + chunk % stepBands;
+            const float sigmas[3] = {sigma[size_t(k) - 1], sigma[size_t(k)], sigma[size_t(k) + 1]};
+            findBandKeypoints(levels[size_t(k) - 1].rows(), levels[size_t(k)].rows(), levels[size_t(k) + 1].rows(),
+                              sigmas, band * rowBandRows, std::min(rows, (band + 1) * rowBandRows),
+                              refined[size_t((k - 1) * bands + band)]);
+        });
+    }
+    for (const std::vector<RefinedKeypoint>& band : refined)
+        for (const RefinedKeypoint& keypoint : band)
+            acceptKeypoint(keypoint, pixelDistance);
+}
+
+void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& level, const HeldRows& above,
+                                        const float sigmas[3], int first, int end,
+                                        std::vector<RefinedKeypoint>& refined) const
+{
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
     const float curScale = sigmas[1];
-    const int rows = smoothed.rows;
-    const int cols = smoothed.cols;
+    const int rows = visited.rows;
+    const int cols = level.image.cols;
     const int rowStart = std::max(radius + 1, par.border);
     const int rowEnd = std::min(rows - par.border, rows - radius - 1);
     const int colEnd = std::min(cols - par.border, cols - radius - 1);
     const int colStart = std::max(radius + 1, par.border);
     const cv::v_float32x4 positive = cv::v_setall_f32(positiveLimit);
     const cv::v_float32x4 negative = cv::v_setall_f32(negativeLimit);
-    // Extrema are found and refined band by band at once, then accepted one
-    // by one in row order: an accepted keypoint marks its pixel as visited
-    // for the ones after it.
-    std::vector<std::vector<RefinedKeypoint>> bandKeypoints(size_t(rowBandCount(rows)));
-    forEachRowBand(rows, [&](int band, int first, int end) {
-        const int searchFirst = std::max(first, rowStart);
-        const int searchEnd = std::min(end, rowEnd);
-        if (searchFirst >= searchEnd)
-            return;
-        // Kept by the thread from band to band: allocated once per thread.
-        thread_local ImageStorage bandStorage[3];
-        ResponseLevels levels;
-        levels.first = std::max(0, searchFirst - std::max(radius, refinementMargin));
-        levels.octaveRows = rows;
-        const int last = std::min(rows, searchEnd + std::max(radius, refinementMargin));
-        const cv::Mat* images[3] = {&prevSmoothed, &smoothed, &above};
-        cv::Mat* responses[3] = {&levels.below, &levels.current, &levels.above};
-        for (int k = 0; k < 3; ++k) {
-            *responses[k] = bandStorage[k].view(last - levels.first, cols, CV_32F);
-            hessianResponseRows(*images[k], sigmas[k] * sigmas[k], levels.first, last, *responses[k]);
-        }
+    const int searchFirst = std::max(first, rowStart);
+    const int searchEnd = std::min(end, rowEnd);
+    if (searchFirst >= searchEnd)
+        return;
+    // Kept by the thread from band to band: allocated once per thread.
+    thread_local ImageStorage bandStorage[3];
+    ResponseLevels levels;
+    levels.level = level;
+    levels.octaveRows = rows;
+    const int responseFirst = std::max(0, searchFirst - std::max(radius, refinementMargin));
+    const int responseEnd = std::min(rows, searchEnd + std::max(radius, refinementMargin));
+    const HeldRows* images[3] = {&below, &level, &above};
+    HeldRows* responses[3] = {&levels.below, &levels.current, &levels.above};
+    for (int k = 0; k < 3; ++k) {
+        responses[k]->first = responseFirst;
+        responses[k]->image = bandStorage[k].view(responseEnd - responseFirst, cols, CV_32F);
+        hessianResponseRows(*images[k], rows, sigmas[k] * sigmas[k], responseFirst, responseEnd,
+                            responses[k]->image);
+    }
 
-        std::vector<RefinedKeypoint>& refined = bandKeypoints[size_t(band)];
-        RefinedKeypoint keypoint;
-        const auto consider = [&](int r, int c) {
-            if (refineKeypoint(levels, r, c, curScale, keypoint))
-                refined.push_back(keypoint);
-        };
-        for (int r = searchFirst; r < searchEnd; ++r) {
-            const float* row = levels.row(levels.current, r);
-            int c = colStart;
-            // The 3 x 3 x 3 window of four columns at once, in the order of
-            // the columns.
-            if (radius == 1) {
-                for (; c + 4 <= colEnd; c += 4) {
-                    const cv::v_float32x4 v = cv::v_load(row + c);
-                    const cv::v_float32x4 high = v > positive;
-                    const cv::v_float32x4 low = v < negative;
-                    if (!cv::v_check_any(high | low))
-                        continue;
-                    const cv::v_float32x4 extremum = (high & ~anyInWindow(levels, v, r, c, Order::greater)) |
-                                                     (low & ~anyInWindow(levels, v, r, c, Order::less));
-                    const int lanes = cv::v_signmask(extremum);
-                    for (int k = 0; k < 4; ++k)
-                        if (lanes & (1 << k))
-                            consider(r, c + k);
-                }
-            }
-            for (; c < colEnd; ++c) {
-                const float v = row[c];
-                const int bandRow = r - levels.first;
-                // Threshold first, then this level, then its neighbours: fails fast.
-                if (v > positiveLimit) {
-                    if (isMax(v, levels.current, bandRow, c, radius) && isMax(v, levels.below, bandRow, c, radius) &&
-                        isMax(v, levels.above, bandRow, c, radius))
-                        consider(r, c);
-                } else if (v < negativeLimit) {
-                    if (isMin(v, levels.current, bandRow, c, radius) && isMin(v, levels.below, bandRow, c, radius) &&
-                        isMin(v, levels.above, bandRow, c, radius))
-                        consider(r, c);
-                }
+    RefinedKeypoint keypoint;
+    const auto consider = [&](int r, int c) {
+        if (refineKeypoint(levels, r, c, curScale, keypoint))
+            refined.push_back(keypoint);
+    };
+    for (int r = searchFirst; r < searchEnd; ++r) {
+        const float* row = levels.current.row(r);
+        int c = colStart;
+        // The 3 x 3 x 3 window of four columns at once, in the order of
+        // the columns.
+        if (radius == 1) {
+            for (; c + 4 <= colEnd; c += 4) {
+                const cv::v_float32x4 v = cv::v_load(row + c);
+                const cv::v_float32x4 high = v > positive;
+                const cv::v_float32x4 low = v < negative;
+                if (!cv::v_check_any(high | low))
+                    continue;
+                const cv::v_float32x4 extremum = (high & ~anyInWindow(levels, v, r, c, Order::greater)) |
+                                                 (low & ~anyInWindow(levels, v, r, c, Order::less));
+                const int lanes = cv::v_signmask(extremum);
+                for (int k = 0; k < 4; ++k)
+                    if (lanes & (1 << k))
+                        consider(r, c + k);
             }
         }
-    });
-    for (const std::vector<RefinedKeypoint>& band : bandKeypoints)
-        for (const RefinedKeypoint& keypoint : band)
-            acceptKeypoint(keypoint, pixelDistance);
+        for (; c < colEnd; ++c) {
+            const float v = row[c];
+            const int bandRow = r - responseFirst;
+            // Threshold first, then this level, then its neighbours: fails fast.
+            if (v > positiveLimit) {
+                if (isMax(v, levels.current.image, bandRow, c, radius) &&
+                    isMax(v, levels.below.image, bandRow, c, radius) &&
+                    isMax(v, levels.above.image, bandRow, c, radius))
+                    consider(r, c);
+            } else if (v < negativeLimit) {
+                if (isMin(v, levels.current.image, bandRow, c, radius) &&
+                    isMin(v, levels.below.image, bandRow, c, radius) &&
+                    isMin(v, levels.above.image, bandRow, c, radius))
+                    consider(r, c);
+            }
+        }
+    }
 }
 
 cv::v_float32x4 HessianDetector::anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
@@ -227,9 +344,9 @@ cv::v_float32x4 HessianDetector::anyInWindow(const ResponseLevels& levels, const
 {
     // Comparisons, as isMax and isMin make them, or-ed over the 27 values.
     cv::v_float32x4 any = cv::v_setzero_f32();
-    for (const cv::Mat* level : {&levels.current, &levels.below, &levels.above}) {
+    for (const HeldRows* level : {&levels.current, &levels.below, &levels.above}) {
         for (int i = r - 1; i <= r + 1; ++i) {
-            const float* row = levels.row(*level, i) + c;
+            const float* row = level->row(i) + c;
             for (int j = -1; j <= 1; ++j) {
                 const cv::v_float32x4 neighbour = cv::v_load(row + j);
                 any = any | (order == Order::greater ? neighbour > value : neighbour < value);
@@ -242,9 +359,10 @@ cv::v_float32x4 HessianDetector::anyInWindow(const ResponseLevels& levels, const
 void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixelDistance)
 {
     ResponseLevels levels;
-    levels.below = responseBelow;
-    levels.current = responseCurrent;
-    levels.above = responseAbove;
+    levels.below.image = responseBelow;
+    levels.current.image = responseCurrent;
+    levels.above.image = responseAbove;
+    levels.level.image = smoothed;
     levels.octaveRows = responseCurrent.rows;
     RefinedKeypoint keypoint;
     if (refineKeypoint(levels, r, c, curScale, keypoint))
@@ -254,28 +372,27 @@ void HessianDetector::localizeKeypoint(int r, int c, float curScale, float pixel
 bool HessianDetector::refineKeypoint(const ResponseLevels& levels, int r, int c, float curScale,
                                      RefinedKeypoint& keypoint) const
 {
-    const cv::Mat& R = levels.current;
-    const cv::Mat& B = levels.below;
-    const cv::Mat& A = levels.above;
+    const HeldRows& R = levels.current;
+    const HeldRows& B = levels.below;
+    const HeldRows& A = levels.above;
     const int rows = levels.octaveRows;
-    const int cols = R.cols;
+    const int cols = R.image.cols;
 
     float dx = 0, dy = 0, ds = 0;
     float offset[3] = {0, 0, 0};
     for (int fit = 1;; ++fit) {
-        const float* cur = levels.row(R, r);
-        const float* curUp = levels.row(R, r - 1);
-        const float* curDown = levels.row(R, r + 1);
-        const float* above = levels.row(A, r);
-        const float* below = levels.row(B, r);
+        const float* cur = R.row(r);
+        const float* curUp = R.row(r - 1);
+        const float* curDown = R.row(r + 1);
+        const float* above = A.row(r);
+        const float* below = B.row(r);
 
         const float dxx = cur[c - 1] - 2.0f * cur[c] + cur[c + 1];
         const float dyy = curUp[c] - 2.0f * cur[c] + curDown[c];
         const float dxy = (curDown[c + 1] - curDown[c - 1] - curUp[c + 1] + curUp[c - 1]) / 4.0f;
         const float dss = below[c] - 2.0f * cur[c] + above[c];
         const float dxs = (above[c + 1] - above[c - 1] - below[c + 1] + below[c - 1]) / 4.0f;
-        const float dys = (levels.row(A, r + 1)[c] - levels.row(A, r - 1)[c] - levels.row(B, r + 1)[c] +
-                           levels.row(B, r - 1)[c]) / 4.0f;
+        const float dys = (A.row(r + 1)[c] - A.row(r - 1)[c] - B.row(r + 1)[c] + B.row(r - 1)[c]) / 4.0f;
         dx = (cur[c + 1] - cur[c - 1]) / 2.0f;
         dy = (curDown[c] - curUp[c]) / 2.0f;
         ds = (above[c] - below[c]) / 2.0f;
@@ -329,7 +446,7 @@ bool HessianDetector::refineKeypoint(const ResponseLevels& levels, int r, int c,
     if (std::fabs(ox) > maxOffset || std::fabs(oy) > maxOffset || std::fabs(os) > maxOffset)
         return false;
 
-    const float response = levels.row(R, r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
+    const float response = R.row(r)[c] + 0.5f * (dx * ox + dy * oy + ds * os);
     if (std::fabs(response) < minResponse)
         return false;
 
@@ -339,7 +456,7 @@ bool HessianDetector::refineKeypoint(const ResponseLevels& levels, int r, int c,
     keypoint.oy = oy;
     keypoint.scale = curScale * std::pow(2.0f, os / par.scalesPerOctave);
     keypoint.response = response;
-    keypoint.type = getHessianPointType(smoothed.ptr<float>(r) + c, response);
+    keypoint.type = getHessianPointType(levels.level.row(r) + c, response);
     return true;
 }
 
@@ -350,7 +467,7 @@ void HessianDetector::acceptKeypoint(const RefinedKeypoint& keypoint, float pixe
         return;
     seen = 1;
     if (callback)
-        callback->onHessianKeypointDetected(prevSmoothed, pixelDistance * (keypoint.c + keypoint.ox),
+        callback->onHessianKeypointDetected(pixelDistance * (keypoint.c + keypoint.ox),
                                             pixelDistance * (keypoint.r + keypoint.oy),
                                             pixelDistance * keypoint.scale, pixelDistance, keypoint.type,
                                             keypoint.response);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -18,15 +20,23 @@ struct HessianParams {
 };
 
 // Receiver of accepted keypoints. x, y and s are in pixels of the detector's
-// input; image is the smoothed level below the detection level, at the
-// octave's resolution; pixelDistance is one octave pixel in input pixels.
+// input; pixelDistance is one octave pixel in input pixels.
 class HessianKeypointCallback {
 public:
-    virtual void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
-                                           float pixelDistance, int type, float response) = 0;
+    virtual void onHessianKeypointDetected(float x, float y, float s, float pixelDistance, int type,
+                                           float response) = 0;
 
 protected:
     ~HessianKeypointCallback() = default;
+};
+
+// Rows of an image of the octave held from row `first` on: row r of the
+// octave is row r - first of image.
+struct HeldRows {
+    cv::Mat image;
+    int first = 0;
+    int end() const { return first + image.rows; }
+    const float* row(int r) const { return image.ptr<float>(r - first); }
 };
 
 // Scale-space extrema of the scale-normalised determinant of the Hessian,
@@ -37,30 +47,22 @@ public:
 
     // image: one channel CV_32F, intensities 0..255. Keypoints arrive octave
     // by octave, level by level, row by row. Other image types give none.
-    // The working images are views of storage made for the image: the
-    // levels' is given back when it is done, the marks' kept for the next.
+    // The working images are views of storage kept for the next image.
     void detectPyramidKeypoints(const cv::Mat& image);
-    // The octave whose first level is `smoothed`; leaves the next octave's
-    // first level there.
-    void detectOctaveKeypoints(float pixelDistance);
+    // The octave whose first level is `source` smoothed by sourceSigma (a
+    // sigma that is not positive takes source as it is); leaves the next
+    // octave's first level in nextFirst, which has half the rows and columns.
+    // The levels are made and searched a few bands of rows at a time, so
+    // that each holds only the rows that the bands around them read.
+    void detectOctaveKeypoints(const cv::Mat& source, float sourceSigma, float pixelDistance, cv::Mat& nextFirst);
 
-    // Rows of the responses below, at and above a detection level: row r of
-    // the octave is row r - first of each.
+    // Rows of the responses below, at and above a detection level, and of
+    // the smoothed detection level itself.
     struct ResponseLevels {
-        cv::Mat below, current, above;
-        int first = 0;
+        HeldRows below, current, above;
+        HeldRows level;
         int octaveRows = 0;
-        const float* row(const cv::Mat& level, int r) const { return level.ptr<float>(r - first); }
     };
-    // The extrema of the level `smoothed`, between prevSmoothed and above,
-    // smoothed by sigmas[0], [1] and [2]. Each band of rows takes the
-    // responses of its rows and a margin only, so no level's whole response
-    // is held.
-    void findLevelKeypoints(const cv::Mat& above, const float sigmas[3], float pixelDistance);
-    // Refines and accepts the extremum at (r, c) of responseCurrent, between
-    // responseBelow and responseAbove.
-    void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
-
     // A refined extremum, at octave pixel (r, c) plus the offset (ox, oy).
     struct RefinedKeypoint {
         int r, c;
@@ -69,6 +71,16 @@ public:
         float response;
         int type;
     };
+    // The refined extrema of rows [first, end) of a level of scale curScale,
+    // in row order; below, level and above hold the rows of the smoothed
+    // levels around them that their responses and refinement read, and
+    // sigmas[0], [1] and [2] are the three levels' smoothings.
+    void findBandKeypoints(const HeldRows& below, const HeldRows& level, const HeldRows& above,
+                           const float sigmas[3], int first, int end, std::vector<RefinedKeypoint>& refined) const;
+    // Refines and accepts the extremum at (r, c) of responseCurrent, between
+    // responseBelow and responseAbove, with the type read on smoothed.
+    void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
+
     // The sub-pixel refinement of the extremum at (r, c); false when it is
     // rejected. Only reads the detector, so extrema can be refined at once.
     bool refineKeypoint(const ResponseLevels& levels, int r, int c, float curScale,
@@ -88,19 +100,20 @@ public:
     float positiveLimit;
     float negativeLimit;
 
-    // Working images of one octave, replaced level by level.
-    cv::Mat visited; // 8-bit: 1 where a keypoint of this octave was accepted
-    cv::Mat prevSmoothed;
+    // 8-bit, per octave: 1 where a keypoint of this octave was accepted.
+    cv::Mat visited;
+    // The whole level and responses that localizeKeypoint reads.
     cv::Mat smoothed;
-    // The whole responses that localizeKeypoint refines on.
     cv::Mat responseBelow;
     cv::Mat responseCurrent;
     cv::Mat responseAbove;
 
 private:
-    // Storage of the levels by role, turned round level by level:
-    // prevSmoothed, smoothed and the one being made.
-    ImageStorage levelStorage[3];
+    // The rows held of each level of an octave.
+    std::vector<ImageStorage> levelStorage;
+    // This octave's first level and the next one's, turned round octave by
+    // octave.
+    ImageStorage firstLevelStorage[2];
     ImageStorage visitedStorage;
 };
 

@@ -7,6 +7,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "base/check.h"
 #include "base/parallel_chunks.h"
 #include "detector/hesaff/sift_layout.h"
 
@@ -294,9 +295,6 @@ void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, 
 
 namespace {
 
-// Rows of one band of parallel work on an image.
-constexpr int bandRows = 32;
-
 // Kernel side of about six sigmas, odd.
 int blurKernelSize(float sigma)
 {
@@ -308,30 +306,43 @@ int blurKernelSize(float sigma)
 
 int rowBandCount(int rows)
 {
-    return (rows + bandRows - 1) / bandRows;
+    return (rows + rowBandRows - 1) / rowBandRows;
 }
 
 void forEachRowBand(int rows, const std::function<void(int, int, int)>& body)
 {
     forEachChunk(rowBandCount(rows), [&](int band) {
-        body(band, band * bandRows, std::min(rows, (band + 1) * bandRows));
+        body(band, band * rowBandRows, std::min(rows, (band + 1) * rowBandRows));
     });
 }
 
-void gaussianBlur(const cv::Mat& input, float sigma, cv::Mat& output)
+int blurRadius(float sigma)
 {
-    output.create(input.size(), input.type());
+    return sigma > 0 ? blurKernelSize(sigma) / 2 : 0;
+}
+
+void gaussianBlurRows(const cv::Mat& input, int inputFirst, int imageRows, float sigma, int first, int end,
+                      cv::Mat& output)
+{
+    const int radius = blurRadius(sigma);
+    const int inputEnd = inputFirst + input.rows;
+    TRACKER_CHECK(std::max(0, first - radius) >= inputFirst && std::min(imageRows, end + radius) <= inputEnd,
+                  "src/detector/hesaff/pyramid");
+    output.create(end - first, input.cols, input.type());
     if (!(sigma > 0)) {
-        input.copyTo(output);
+        input.rowRange(first - inputFirst, end - inputFirst).copyTo(output);
         return;
     }
-    const int size = blurKernelSize(sigma);
-    // A band reads the rows around it from the whole image, as a whole-image
-    // call does, so every output pixel is the same.
-    forEachRowBand(input.rows, [&](int, int first, int end) {
-        cv::Mat band = output.rowRange(first, end);
-        cv::GaussianBlur(input.rowRange(first, end), band, cv::Size(size, size), sigma, sigma,
-                         cv::BORDER_REPLICATE);
+    // The held rows, in a header of their own: the smoothing looks around a
+    // band for rows up to this header's edges, and replicates beyond them.
+    // The held rows reach the image's edge or the kernel's, so every band
+    // reads what it would read in the whole image.
+    const cv::Mat held(input.rows, input.cols, input.type(), input.data, input.step);
+    const int size = 2 * radius + 1;
+    forEachRowBand(end - first, [&](int, int bandFirst, int bandEnd) {
+        cv::Mat band = output.rowRange(bandFirst, bandEnd);
+        cv::GaussianBlur(held.rowRange(first - inputFirst + bandFirst, first - inputFirst + bandEnd), band,
+                         cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
     });
 }
 

@@ -26,6 +26,9 @@ bool interpolate(const cv::Mat& image, float centreX, float centreY, float m11, 
 // with the statistics taken over the pixels where mask > 0.
 void photometricallyNormalize(cv::Mat& image, const cv::Mat& mask, float& mean, float& deviation);
 
+// Rows of one band of parallel work on an image.
+constexpr int rowBandRows = 32;
+
 // Runs body(band, firstRow, endRow) over the rowBandCount(rows) fixed bands
 // of rows in [0, rows), on the available processors; the bands do not depend
 // on how many there are.
@@ -36,10 +39,18 @@ void forEachRowBand(int rows, const std::function<void(int, int, int)>& body);
 // the result (kept when it has them already, as a view of reused storage
 // does) and must not share pixels with the input.
 
-// Smoothing with replicated borders, band by band (the same pixels as one
-// call of cv::GaussianBlur on the whole image); a sigma that is not positive
-// copies.
-void gaussianBlur(const cv::Mat& input, float sigma, cv::Mat& output);
+// Rows within this distance of an output row are read by the smoothing of
+// sigma.
+int blurRadius(float sigma);
+
+// Smoothing with replicated borders of rows [first, end) of an image of
+// imageRows rows, into the end - first rows of output. input holds the
+// image's rows from row inputFirst on, and must hold all of them within
+// blurRadius(sigma) of the smoothed rows. Band by band, every pixel is the
+// one of a single cv::GaussianBlur call on the whole image. A sigma that is
+// not positive copies.
+void gaussianBlurRows(const cv::Mat& input, int inputFirst, int imageRows, float sigma, int first, int end,
+                      cv::Mat& output);
 
 // Twice the size by linear interpolation; empty for other types than CV_32F.
 void doubleImage(const cv::Mat& input, cv::Mat& output);

@@ -33,8 +33,8 @@ void SimHessianDetector::detectPyramidKeypoints(const cv::Mat& input)
     describeFoundKeypoints();
 }
 
-void SimHessianDetector::onHessianKeypointDetected(const cv::Mat&, float x, float y, float s, float,
-                                                   int type, float response)
+void SimHessianDetector::onHessianKeypointDetected(float x, float y, float s, float, int type,
+                                                   float response)
 {
     found.push_back({x, y, s, type, response});
 }

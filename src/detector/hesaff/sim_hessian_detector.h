@@ -43,8 +43,8 @@ public:
     void detectPyramidKeypoints(const cv::Mat& image);
 
     // Keeps the keypoint for the description that follows the detection.
-    void onHessianKeypointDetected(const cv::Mat& image, float x, float y, float s,
-                                   float pixelDistance, int type, float response) override;
+    void onHessianKeypointDetected(float x, float y, float s, float pixelDistance, int type,
+                                   float response) override;
     void onSimShapeFound(const cv::Mat& image, float x, float y, float s, float pixelDistance,
                          int type, float response, int) override;
 

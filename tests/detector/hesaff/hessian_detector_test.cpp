@@ -17,8 +17,8 @@ struct Found {
 };
 
 struct Recorder : HessianKeypointCallback {
-    void onHessianKeypointDetected(const cv::Mat&, float x, float y, float s, float pixelDistance,
-                                   int type, float response) override
+    void onHessianKeypointDetected(float x, float y, float s, float pixelDistance, int type,
+                                   float response) override
     {
         found.push_back({x, y, s, pixelDistance, type, response});
     }
@@ -137,7 +137,6 @@ protected:
         detector.responseAbove = detector.responseCurrent + above;
         detector.responseBelow = detector.responseCurrent + below;
         detector.smoothed = cv::Mat::zeros(size, size, CV_32F);
-        detector.prevSmoothed = detector.smoothed;
         detector.visited = cv::Mat::zeros(size, size, CV_8U);
     }
 

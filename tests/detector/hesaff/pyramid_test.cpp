@@ -213,32 +213,38 @@ TEST(DoubleImage, InterpolatesAndRepeatsTheLastRowAndColumn)
     EXPECT_EQ(cv::norm(doubled, expected, cv::NORM_INF), 0.0) << doubled;
 }
 
-TEST(GaussianBlur, GivesThePixelsOfOneCallOnAnyImagesAndKeepsAConstantImage)
+TEST(GaussianBlurRows, GivesThePixelsOfOneCallFromTheRowsAroundThemAndKeepsAConstantImage)
 {
-    // Kernels of about six sigmas, made odd; a tall image is smoothed in
-    // many bands of rows and must give the pixels of one call all the same,
-    // from and into new images and views of storage left from larger ones.
+    // Kernels of about six sigmas, made odd. Rows of a tall image are
+    // smoothed in many bands, from held rows that reach just the kernel's
+    // radius or the image's edge (with garbage past what they hold in the
+    // storage), and must give the pixels of one call all the same.
     const std::pair<float, int> kernels[] = {{1.6f, 11}, {0.5f, 5}, {1.0f, 7}, {1.52f, 11}, {3.2f, 21}};
     ImageStorage inputStorage, outputStorage;
-    inputStorage.view(300, 300, CV_32F).setTo(-1000);
-    outputStorage.view(300, 300, CV_32F).setTo(-1000);
     for (const cv::Mat& image : {randomImage(30, 30), randomImage(203, 45)}) {
-        cv::Mat view = inputStorage.view(image.rows, image.cols, CV_32F);
-        image.copyTo(view);
         for (const auto& [sigma, size] : kernels) {
             cv::Mat expected;
             cv::GaussianBlur(image, expected, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
-            for (const cv::Mat& input : {image, view}) {
+            const int radius = size / 2;
+            EXPECT_EQ(blurRadius(sigma), radius) << sigma;
+            const std::pair<int, int> spans[] = {{0, image.rows}, {0, 7}, {image.rows - 9, image.rows}, {8, 21}};
+            for (const auto& [first, end] : spans) {
+                const int heldFirst = std::max(0, first - radius);
+                const int heldEnd = std::min(image.rows, end + radius);
+                inputStorage.view(image.rows, image.cols, CV_32F).setTo(-1000);
+                cv::Mat held = inputStorage.view(heldEnd - heldFirst, image.cols, CV_32F);
+                image.rowRange(heldFirst, heldEnd).copyTo(held);
                 cv::Mat fresh;
-                cv::Mat reused = outputStorage.view(input.rows, input.cols, CV_32F);
+                cv::Mat reused = outputStorage.view(end - first, image.cols, CV_32F);
                 const uchar* pixels = reused.data;
-                gaussianBlur(input, sigma, fresh);
-                gaussianBlur(input, sigma, reused);
+                gaussianBlurRows(held, heldFirst, image.rows, sigma, first, end, fresh);
+                gaussianBlurRows(held, heldFirst, image.rows, sigma, first, end, reused);
                 EXPECT_EQ(reused.data, pixels) << "the view is kept";
+                const cv::Mat wanted = expected.rowRange(first, end).clone();
                 for (const cv::Mat& blurred : {fresh, reused}) {
-                    ASSERT_EQ(blurred.size(), input.size());
-                    EXPECT_EQ(std::memcmp(blurred.data, expected.data, expected.total() * sizeof(float)), 0)
-                        << input.size() << " " << sigma << (input.data == view.data ? " from a view" : "");
+                    ASSERT_EQ(blurred.size(), wanted.size());
+                    EXPECT_EQ(std::memcmp(blurred.data, wanted.data, wanted.total() * sizeof(float)), 0)
+                        << image.size() << " " << sigma << " rows " << first << ".." << end;
                 }
             }
         }
@@ -247,10 +253,19 @@ TEST(GaussianBlur, GivesThePixelsOfOneCallOnAnyImagesAndKeepsAConstantImage)
     // Replicated borders: a constant image stays constant up to the edge.
     const cv::Mat flat(12, 12, CV_32F, cv::Scalar(9));
     cv::Mat blurred;
-    gaussianBlur(flat, 2.0f, blurred);
+    gaussianBlurRows(flat, 0, flat.rows, 2.0f, 0, flat.rows, blurred);
     EXPECT_LT(cv::norm(blurred, flat, cv::NORM_INF), 1e-4);
-    gaussianBlur(flat, 0.0f, blurred);
-    EXPECT_EQ(cv::norm(blurred, flat, cv::NORM_INF), 0.0) << "no smoothing copies";
+    gaussianBlurRows(flat, 0, flat.rows, 0.0f, 3, 5, blurred);
+    EXPECT_EQ(cv::norm(blurred, flat.rowRange(3, 5), cv::NORM_INF), 0.0) << "no smoothing copies";
+}
+
+TEST(GaussianBlurRowsDeathTest, RowsMissingAroundTheSmoothedOnesStopTheProgram)
+{
+    const cv::Mat image = randomImage(40, 10);
+    cv::Mat out;
+    // Rows 10..20 with a radius of 5 need rows 5..25.
+    EXPECT_DEATH(gaussianBlurRows(image.rowRange(6, 25), 6, 40, 1.6f, 10, 20, out), "pyramid");
+    EXPECT_DEATH(gaussianBlurRows(image.rowRange(5, 24), 5, 40, 1.6f, 10, 20, out), "pyramid");
 }
 
 TEST(ImageStorage, ViewsAreContinuousAndGrowOnlyWhenNeeded)

@@ -57,8 +57,7 @@ struct Found {
 };
 
 struct Recorder : HessianKeypointCallback {
-    void onHessianKeypointDetected(const cv::Mat&, float x, float y, float s, float, int type,
-                                   float response) override
+    void onHessianKeypointDetected(float x, float y, float s, float, int type, float response) override
     {
         found.push_back({x, y, s, type, response});
     }
