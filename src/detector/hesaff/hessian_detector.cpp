@@ -26,10 +26,6 @@ constexpr int maxFits = 5;
 // it moves a row at most maxFits - 1 times and reads one row beyond.
 constexpr int refinementMargin = maxFits;
 
-// Bands of rows made and searched in one step of an octave: enough for
-// the processors to share, few enough that a level holds little more.
-constexpr int bandsPerStep = 2;
-
 // Rows [first, end) of the scale-normalised determinant of the Hessian of
 // the level held in `level` (0 on the outermost rows and columns) into the
 // rows of out.
@@ -190,13 +186,14 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
     const int margin = std::max(radius, refinementMargin) + 1;
     const int bands = rowBandCount(rows);
-    const int steps = (bands + bandsPerStep - 1) / bandsPerStep;
+    const int perStep = std::max(1, bandsPerStep);
+    const int steps = (bands + perStep - 1) / perStep;
     const bool sourceIsFirst = !(sourceSigma > 0);
     std::vector<StepRows> plan(static_cast<size_t>(steps));
     std::vector<int> capacity(size_t(levelCount), 0);
     for (int s = 0; s < steps; ++s) {
-        const int first = s * bandsPerStep * rowBandRows;
-        const int end = std::min(rows, (s + 1) * bandsPerStep * rowBandRows);
+        const int first = s * perStep * rowBandRows;
+        const int end = std::min(rows, (s + 1) * perStep * rowBandRows);
         StepRows& held = plan[size_t(s)];
         held.first.assign(size_t(levelCount), std::max(0, first - margin));
         held.end.assign(size_t(levelCount), std::min(rows, end + margin));
@@ -245,8 +242,8 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
                 out[c] = in[2 * c];
         }
 
-        const int firstBand = s * bandsPerStep;
-        const int stepBands = std::min(bands, firstBand + bandsPerStep) - firstBand;
+        const int firstBand = s * perStep;
+        const int stepBands = std::min(bands, firstBand + perStep) - firstBand;
         forEachChunk(searched * stepBands, [&](int chunk) {
             const int k = 1 + chunk / stepBands;
             const int band = firstBand + chunk % stepBands;

@@ -95,6 +95,10 @@ public:
 
     HessianKeypointCallback* callback = nullptr;
     HessianParams par;
+    // Bands of rows made and searched in one step of an octave: enough for
+    // the processors to share, few enough that a level holds little more.
+    // Any number gives the same keypoints.
+    int bandsPerStep = 2;
     float edgeScoreLimit;
     float minResponse;
     float positiveLimit;

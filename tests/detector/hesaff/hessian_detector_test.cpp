@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "blob_pattern.h"
+#include "frames.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ struct Recorder : HessianKeypointCallback {
     std::vector<Found> found;
 };
 
-std::vector<Found> detect(const cv::Mat& image)
+std::vector<Found> detect(const cv::Mat& image, const HessianParams& params = {}, int bandsPerStep = 2)
 {
-    HessianDetector detector{HessianParams{}};
+    HessianDetector detector{params};
+    detector.bandsPerStep = bandsPerStep;
     Recorder recorder;
     detector.callback = &recorder;
     detector.detectPyramidKeypoints(image);
@@ -74,6 +76,41 @@ TEST(HessianDetector, BlobsAndSaddleHaveTheirTypes)
         EXPECT_LT(best, 0.5f) << e.what;
         EXPECT_EQ(nearest->type, e.type) << e.what;
         EXPECT_EQ(nearest->response > 0, e.positive) << e.what;
+    }
+}
+
+TEST(HessianDetector, StepsOfAnyHeightGiveTheKeypointsOfWholeLevels)
+{
+    // Steps of one and three bands slide the levels' rows down each octave;
+    // one step of all the bands holds every level whole.
+    HessianParams doubled;
+    doubled.doubleInput = 1;
+    HessianParams twoScales;
+    twoScales.scalesPerOctave = 2;
+    HessianParams wideWindow;
+    wideWindow.useExtremumRadius = true;
+    wideWindow.extremumRadius = 2;
+    HessianParams unsmoothed;
+    unsmoothed.baseSigma = 0.4f;
+    const std::pair<const char*, HessianParams> cases[] = {
+        {"defaults", {}}, {"doubled input", doubled}, {"two scales", twoScales},
+        {"extremum radius 2", wideWindow}, {"base below the present blur", unsmoothed}};
+    cv::Mat image;
+    texturedFrame(150, 230, 1).convertTo(image, CV_32F);
+    for (const auto& [name, params] : cases) {
+        const std::vector<Found> whole = detect(image, params, 1000);
+        EXPECT_GT(whole.size(), 20u) << name;
+        for (int bands : {1, 3}) {
+            const std::vector<Found> stepped = detect(image, params, bands);
+            ASSERT_EQ(stepped.size(), whole.size()) << name << ", " << bands << " bands a step";
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const Found& a = stepped[i];
+                const Found& b = whole[i];
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.s == b.s && a.type == b.type &&
+                            a.response == b.response && a.pixelDistance == b.pixelDistance)
+                    << name << ", " << bands << " bands a step, keypoint " << i;
+            }
+        }
     }
 }
 
