@@ -63,11 +63,11 @@ Histogram Core::extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& regi
 Core::FramePlanes Core::planes(const cv::Mat& image) const {
   FramePlanes frame;
   frame.grey = greyOf(image);
-  std::vector<cv::Mat> channels;
-  cv::split(image, channels);
-  frame.ch0 = channels[0];
-  frame.ch1 = channels[1];
-  frame.ch2 = channels[2];
+  // The colour tracker has split this very frame into its planes: they are
+  // shared, not made again.
+  frame.ch0 = colorTracker.plane1;
+  frame.ch1 = colorTracker.plane2;
+  frame.ch2 = colorTracker.plane3;
   return frame;
 }
 
