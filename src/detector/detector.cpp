@@ -133,9 +133,10 @@ void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
                                        object.mask, useSegmentation);
     modelKeypoints[t] = std::move(split.modelKeypoints);
     modelDescriptors[t] = split.modelDescriptors;
-    backgroundDescriptors[t] = split.backgroundDescriptors;
     distanceStats[t] = distanceStatistics(modelDescriptors[t], frameDescriptors[t],
                                           t == 0 ? cv::NORM_L2 : cv::NORM_HAMMING, random);
+    // The frame's rows are done with: the background's are kept in them.
+    backgroundDescriptors[t] = keepRows(frameDescriptors[t], split.backgroundRows);
     modelSizes.push_back(int(modelKeypoints[t].size()));
   }
   printSizes(*commentary, "Num of features in model : ", modelKeypoints);
@@ -248,12 +249,9 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
       const std::vector<unsigned char> searched =
           mayPassChanceTest(frameDescriptors[t], modelDescriptors[t], distanceStats[t]);
       std::vector<int> searchedIndex;
-      cv::Mat searchedRows;
-      for (size_t i = 0; i < searched.size(); ++i) {
-        if (!searched[i]) continue;
-        searchedIndex.push_back(int(i));
-        searchedRows.push_back(frameDescriptors[t].row(int(i)));
-      }
+      for (size_t i = 0; i < searched.size(); ++i)
+        if (searched[i]) searchedIndex.push_back(int(i));
+      const cv::Mat searchedRows = selectRows(frameDescriptors[t], searchedIndex);
       trainKdTrees();
       modelTrees.match(searchedRows, toModel);
       for (cv::DMatch& m : toModel)
@@ -268,7 +266,7 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
     // their frame features are searched in it: each query's nearest
     // neighbour is the same whatever the other queries are.
     std::vector<cv::DMatch> candidates;
-    cv::Mat candidateRows;
+    std::vector<int> candidateIndex;
     for (const cv::DMatch& m : toModel) {
       const size_t i = size_t(m.queryIdx), j = size_t(m.trainIdx);
       if (i >= size_t(frameDescriptors[t].rows) || i >= frameKeypoints[t].size() ||
@@ -277,9 +275,10 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
       if (!passesChanceTest(m.distance, distanceStats[t][j].first, distanceStats[t][j].second))
         continue;
       candidates.push_back(m);
-      candidateRows.push_back(frameDescriptors[t].row(int(i)));
+      candidateIndex.push_back(int(i));
     }
     if (candidates.empty()) continue;
+    const cv::Mat candidateRows = selectRows(frameDescriptors[t], candidateIndex);
 
     // Paired by the candidate's index, not by position, so that a feature the
     // matcher skipped cannot shift the pairing; without a background the
@@ -353,9 +352,10 @@ BBox Detector::detectObject() {
     std::vector<int> outside;
     for (size_t i = 0; i < rows; ++i)
       if (!result.containsStrictly(frameKeypoints[t][i].pt)) outside.push_back(int(i));
-    // The old rows go before the new are made: the two never live at once.
+    // The old rows go first; the new are kept in the frame's, which are done
+    // with.
     backgroundDescriptors[t].release();
-    backgroundDescriptors[t] = selectRows(frameDescriptors[t], outside);
+    backgroundDescriptors[t] = keepRows(frameDescriptors[t], outside);
   }
   return frameScale.toFrame(result);
 }

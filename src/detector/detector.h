@@ -39,7 +39,8 @@ class Detector {
   void setWorkingSide(int longerSide);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
-  // The third argument is ignored: the threshold follows from the model.
+  // The third argument is ignored: the threshold follows from the model. The
+  // frame's descriptors are left empty: the background keeps its rows in them.
   void init(cv::Mat& frame, BBox& region, double);
 
   // Extracts the frame's features of the three types into frameKeypoints and
@@ -60,7 +61,8 @@ class Detector {
 
   // The object's region in the frame given to the last preprocessFrame, or a
   // null box when the match is not convincing. An accepted detection renews
-  // the background descriptors from the rest of the frame.
+  // the background descriptors from the rest of the frame, in the frame's
+  // descriptors, which it leaves empty.
   BBox detectObject();
 
   // Keypoints and regions below are at the working resolution.

@@ -23,12 +23,12 @@ FeatureSplit splitFeatures(const std::vector<cv::KeyPoint>& keypoints, const cv:
                            const cv::Mat& objectMask, bool useSegmentation) {
   FeatureSplit split;
   std::vector<cv::KeyPoint> insideKeypoints;
-  std::vector<int> background, inside, model;
+  std::vector<int> inside, model;
   const size_t n = std::min(keypoints.size(), size_t(descriptors.rows));
   for (size_t i = 0; i < n; ++i) {
     const cv::Point2f p = keypoints[i].pt;
     if (!region.containsStrictly(p)) {
-      background.push_back(int(i));
+      split.backgroundRows.push_back(int(i));
       continue;
     }
     cv::KeyPoint relative = keypoints[i];
@@ -45,7 +45,6 @@ FeatureSplit splitFeatures(const std::vector<cv::KeyPoint>& keypoints, const cv:
     split.modelKeypoints = std::move(insideKeypoints);
     model = inside;
   }
-  split.backgroundDescriptors = selectRows(descriptors, background);
   split.modelDescriptors = selectRows(descriptors, model);
   return split;
 }

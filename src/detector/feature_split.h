@@ -7,11 +7,11 @@
 #include "base/bbox.h"
 
 // One feature type's share of the first frame: the object model (positions
-// relative to the region's centre) and the descriptors of the background.
+// relative to the region's centre) and which rows are the background's.
 struct FeatureSplit {
   std::vector<cv::KeyPoint> modelKeypoints;
   cv::Mat modelDescriptors;
-  cv::Mat backgroundDescriptors;
+  std::vector<int> backgroundRows;  // ascending
 };
 
 // Splits the features of one type by the initial region and the object mask

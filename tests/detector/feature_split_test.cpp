@@ -45,7 +45,7 @@ TEST(FeatureSplit, FeaturesOnTheOutlineAreBackground) {
   const FeatureSplit split =
       splitFeatures(f.keypoints, f.descriptors, kRegion, kCentre, cv::Mat(), false);
   EXPECT_EQ(tags(split.modelDescriptors), std::vector<int>({0}));
-  EXPECT_EQ(tags(split.backgroundDescriptors), std::vector<int>({1, 2, 3, 4}));
+  EXPECT_EQ(split.backgroundRows, std::vector<int>({1, 2, 3, 4}));
 }
 
 TEST(FeatureSplit, ModelPositionsAreRelativeToTheCentre) {
@@ -66,7 +66,7 @@ TEST(FeatureSplit, RotatedRegionIsTestedByItsOutlineNotItsBox) {
   const FeatureSplit split =
       splitFeatures(f.keypoints, f.descriptors, diamond, kCentre, cv::Mat(), false);
   EXPECT_EQ(tags(split.modelDescriptors), std::vector<int>({0}));
-  EXPECT_EQ(tags(split.backgroundDescriptors), std::vector<int>({1}));
+  EXPECT_EQ(split.backgroundRows, std::vector<int>({1}));
 }
 
 // `inside` features in a row inside the region, the first `foreground` of them
@@ -100,7 +100,7 @@ TEST_P(FeatureSplitFallback, MaskIsDistrustedOnlyForSmallDisagreeingSets) {
       splitFeatures(f.keypoints, f.descriptors, kRegion, kCentre, mask, c.useSegmentation);
   EXPECT_EQ(split.modelKeypoints.size(), c.expectedModel);
   EXPECT_EQ(size_t(split.modelDescriptors.rows), c.expectedModel);
-  EXPECT_EQ(tags(split.backgroundDescriptors), std::vector<int>({c.inside}));
+  EXPECT_EQ(split.backgroundRows, std::vector<int>({c.inside}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
