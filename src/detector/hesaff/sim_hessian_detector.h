@@ -19,7 +19,6 @@ struct Keypoint {
     float response;
     int type; // 0 bright blob, 1 dark blob, 2 saddle
     unsigned char desc[siftDescriptorSize];
-    cv::Mat descRow; // left empty here; filled by whoever needs a float row
 };
 
 // Hessian detector that describes every keypoint it finds with SIFT on an

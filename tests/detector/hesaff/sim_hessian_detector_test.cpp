@@ -91,7 +91,6 @@ TEST(SimHessianDetector, DescribesEveryKeypointWhoseRegionFitsTheImage)
         EXPECT_EQ(key.type, inside[i].type);
         EXPECT_EQ(key.response, inside[i].response);
         EXPECT_EQ(key.m11 + key.m12 + key.m21 + key.m22, 0.0f);
-        EXPECT_TRUE(key.descRow.empty());
         int sum = 0;
         for (unsigned char v : key.desc)
             sum += v;
