@@ -72,7 +72,7 @@ public:
 
     const HeldRows& rows() const { return held; }
 
-    // Lets the rows above `first` go.
+    // Lets go of the rows before row `first`.
     void dropBefore(int first)
     {
         if (block.empty() || first <= held.first)
