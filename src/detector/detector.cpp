@@ -192,8 +192,10 @@ void Detector::extractFeatures(const cv::Mat& frame) {
     {
       StageTimer timer(Stage::freak);
       // Upright patterns scaled with the keypoint: pattern scale 22, 4 octaves.
-      // FREAK drops the keypoints whose pattern leaves the frame.
-      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors, integralStorage);
+      // FREAK drops the keypoints whose pattern leaves the frame. Its
+      // integral image is made afresh in the room ORB's pyramid has just
+      // left: kept from the last frame, it would sit beside that pyramid.
+      Freak(false, true, 22.0f, 4).compute(grayImage, frameKeypoints[1], freakDescriptors);
     }
     {
       StageTimer timer(Stage::matching);

@@ -96,10 +96,9 @@ class Detector {
   // Kept for the run: the Hessian keypoints run on it while this thread
   // extracts the other features.
   WorkerThread hessianThread;
-  // Kept from frame to frame with their storage: the Hessian keypoints, the
-  // frame's grey and float images and FREAK's integral image.
+  // Kept from frame to frame with their storage: the Hessian keypoints and
+  // the frame's grey and float images.
   std::unique_ptr<SimHessianDetector> hessian;
   cv::Mat greyStorage;
   cv::Mat floatStorage;
-  cv::Mat integralStorage;
 };
