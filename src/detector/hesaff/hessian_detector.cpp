@@ -234,12 +234,13 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
             levels[j].dropBefore(held.first[j]);
             levels[j].growTo(held.end[j], j == 0 ? whole : levels[j - 1].rows(), rows, blur[j]);
         }
+        // The half rows whose pairs of rows are held now.
         const HeldRows& top = levels[halved].rows();
-        for (; halfRowsMade < nextFirst.rows && 2 * halfRowsMade < top.end(); ++halfRowsMade) {
-            const float* in = top.row(2 * halfRowsMade);
-            float* out = nextFirst.ptr<float>(halfRowsMade);
-            for (int c = 0; c < nextFirst.cols; ++c)
-                out[c] = in[2 * c];
+        const int halfEnd = std::min(nextFirst.rows, top.end() / 2);
+        if (halfEnd > halfRowsMade) {
+            cv::Mat half = nextFirst.rowRange(halfRowsMade, halfEnd);
+            halfImage(top.image.rowRange(2 * halfRowsMade - top.first, 2 * halfEnd - top.first), half);
+            halfRowsMade = halfEnd;
         }
 
         const int firstBand = s * perStep;
