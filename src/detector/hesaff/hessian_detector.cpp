@@ -249,9 +249,9 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
             const int k = 1 + chunk / stepBands;
             const int band = firstBand + chunk % stepBands;
             const float sigmas[3] = {sigma[size_t(k) - 1], sigma[size_t(k)], sigma[size_t(k) + 1]};
-            findBandKeypoints(levels[size_t(k) - 1].rows(), levels[size_t(k)].rows(), levels[size_t(k) + 1].rows(),
-                              sigmas, band * rowBandRows, std::min(rows, (band + 1) * rowBandRows),
-                              refined[size_t((k - 1) * bands + band)]);
+            findBandKeypoints(levels[size_t(k) - 1].rows(), levels[size_t(k)].rows(),
+                              levels[size_t(k) + 1].rows(), sigmas, band * rowBandRows,
+                              std::min(rows, (band + 1) * rowBandRows), refined[size_t((k - 1) * bands + band)]);
         });
     }
     for (const std::vector<RefinedKeypoint>& band : refined)
@@ -265,7 +265,7 @@ void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& l
 {
     const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
     const float curScale = sigmas[1];
-    const int rows = visited.rows;
+    const int rows = visited.rows; // the octave's, as its marks have them
     const int cols = level.image.cols;
     const int rowStart = std::max(radius + 1, par.border);
     const int rowEnd = std::min(rows - par.border, rows - radius - 1);

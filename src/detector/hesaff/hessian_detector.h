@@ -54,7 +54,8 @@ public:
     // octave's first level in nextFirst, which has half the rows and columns.
     // The levels are made and searched a few bands of rows at a time, so
     // that each holds only the rows that the bands around them read.
-    void detectOctaveKeypoints(const cv::Mat& source, float sourceSigma, float pixelDistance, cv::Mat& nextFirst);
+    void detectOctaveKeypoints(const cv::Mat& source, float sourceSigma, float pixelDistance,
+                               cv::Mat& nextFirst);
 
     // Rows of the responses below, at and above a detection level, and of
     // the smoothed detection level itself.
@@ -76,7 +77,8 @@ public:
     // levels around them that their responses and refinement read, and
     // sigmas[0], [1] and [2] are the three levels' smoothings.
     void findBandKeypoints(const HeldRows& below, const HeldRows& level, const HeldRows& above,
-                           const float sigmas[3], int first, int end, std::vector<RefinedKeypoint>& refined) const;
+                           const float sigmas[3], int first, int end,
+                           std::vector<RefinedKeypoint>& refined) const;
     // Refines and accepts the extremum at (r, c) of responseCurrent, between
     // responseBelow and responseAbove, with the type read on smoothed.
     void localizeKeypoint(int r, int c, float curScale, float pixelDistance);
