@@ -119,6 +119,11 @@ HessianDetector::HessianDetector(const HessianParams& parameters)
 {
 }
 
+int HessianDetector::extremumWindowRadius() const
+{
+    return par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
+}
+
 void HessianDetector::detectPyramidKeypoints(const cv::Mat& image)
 {
     visited.release();
@@ -183,7 +188,7 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
     // responses and refinement read `margin` rows around them on three
     // levels; a level's rows are made from the rows of the one below within
     // the blur's radius, so the lower levels run ahead.
-    const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
+    const int radius = extremumWindowRadius();
     const int margin = std::max(radius, refinementMargin) + 1;
     const int bands = rowBandCount(rows);
     const int perStep = std::max(1, bandsPerStep);
@@ -263,7 +268,7 @@ void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& l
                                         const float sigmas[3], int first, int end,
                                         std::vector<RefinedKeypoint>& refined) const
 {
-    const int radius = par.useExtremumRadius && par.extremumRadius > 0 ? par.extremumRadius : 1;
+    const int radius = extremumWindowRadius();
     const float curScale = sigmas[1];
     const int rows = visited.rows; // the octave's, as its marks have them
     const int cols = level.image.cols;

@@ -92,6 +92,8 @@ public:
     enum class Order { greater, less };
     static cv::v_float32x4 anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
                                        int c, Order order);
+    // Half size of the window an extremum must lead.
+    int extremumWindowRadius() const;
     // Reports the keypoint unless its pixel was visited, and marks it.
     void acceptKeypoint(const RefinedKeypoint& keypoint, float pixelDistance);
 
