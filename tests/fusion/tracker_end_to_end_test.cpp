@@ -135,9 +135,8 @@ TEST(TrackerEndToEnd, StoppedRunKeepsWholeLinesOfEveryFrameItFinished) {
     const pid_t pid = startIn(dir, tracker);
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitForLines(dir, before)) << signal;
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = signalAndReap(pid, signal);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
 
     const std::string output = dir.read("output.txt");

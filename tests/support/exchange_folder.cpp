@@ -2,6 +2,8 @@
 
 #include "text_files.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,4 +75,10 @@ bool waitForLines(const ExchangeFolder& folder, size_t lines, const std::string&
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+int signalAndReap(pid_t pid, int signal) {
+  kill(pid, signal);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
 }

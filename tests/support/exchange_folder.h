@@ -38,3 +38,7 @@ pid_t startIn(const ExchangeFolder& folder, const std::string& program,
 // Waits until the file `name` in `folder` has `lines` lines, at most a few
 // minutes; false if it never does.
 bool waitForLines(const ExchangeFolder& folder, size_t lines, const std::string& name = "output.txt");
+
+// Sends `signal` to the started process and waits for it to end; returns its
+// wait status, or -1 when it cannot be waited for.
+int signalAndReap(pid_t pid, int signal);

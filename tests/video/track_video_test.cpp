@@ -154,9 +154,8 @@ TEST(TrackVideo, StoppedRunClosesItsRegionsAndVideo) {
                                "--annotated", "annotated.mp4"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(waitForLines(dir, 10, "regions.txt")) << signal;
-    kill(pid, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = signalAndReap(pid, signal);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
 
     const std::string regions = dir.read("regions.txt");
