@@ -11,14 +11,14 @@
 #include "base/vot.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> names = ftrack::Config::componentNames();
+  const std::vector<std::string> names = fusiontracker::Config::componentNames();
   if (argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
     std::cerr << "usage: component-tracker NAME, with NAME one of:";
     for (const std::string& name : names) std::cerr << " " << name;
     std::cerr << std::endl;
     return 2;
   }
-  ftrack::Config config;
+  fusiontracker::Config config;
   config.component(argv[1]);
   VOT vot("region.txt", "images.txt", "output.txt");
   DriverTracker tracker(config, &std::cout);

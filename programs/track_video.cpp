@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
     return fail("the box \"" + o.box + "\" is neither x,y,w,h nor four corners x1,y1,...,x4,y4");
   // Standard output is for the regions; the commentary never goes there.
   const int standardOutput = moveCommentaryAside(!o.verbose);
-  ftrack::Config config;
+  fusiontracker::Config config;
   try {
-    if (!o.config.empty()) config = ftrack::Config::fromFile(o.config, &std::cout);
-  } catch (const ftrack::Error& e) {
+    if (!o.config.empty()) config = fusiontracker::Config::fromFile(o.config, &std::cout);
+  } catch (const fusiontracker::Error& e) {
     return fail(e.what());
   }
 

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) instead of\n"
     "                 the built-in defaults\n";
 
-int serveTrax(const ftrack::Config& config, std::ostream* commentary, int standardOutput) {
+int serveTrax(const fusiontracker::Config& config, std::ostream* commentary, int standardOutput) {
   std::string error;
   std::unique_ptr<trax::Channel> channel = trax::openChannel(standardOutput, error);
   if (!channel) {
@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
       trax || options.quiet ? moveCommentaryAside(options.quiet) : -1;
   // The commentary and the notes of the settings file take standard output,
   // wherever it now leads.
-  ftrack::Config config;
+  fusiontracker::Config config;
   try {
-    if (options.config) config = ftrack::Config::fromFile(options.config, &std::cout);
-  } catch (const ftrack::Error& e) {
+    if (options.config) config = fusiontracker::Config::fromFile(options.config, &std::cout);
+  } catch (const fusiontracker::Error& e) {
     std::cerr << "tracker: " << e.what() << std::endl;
     return 2;
   }

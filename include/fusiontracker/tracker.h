@@ -4,13 +4,13 @@
 // filter, a colour mean-shift tracker, a flock of optical-flow trackers and a
 // keypoint detector through an online hidden Markov model.
 //
-//   ftrack::Tracker tracker;
+//   fusiontracker::Tracker tracker;
 //   tracker.init(first, cv::Rect2f(x, y, w, h));
-//   for (each later frame) ftrack::Result r = tracker.update(frame);
+//   for (each later frame) fusiontracker::Result r = tracker.update(frame);
 //
 // Every problem of the input (an empty frame or one of another type or size,
 // a region outside the frame, update before init, an unknown setting, a
-// configuration file that cannot be read) throws ftrack::Error and leaves the
+// configuration file that cannot be read) throws fusiontracker::Error and leaves the
 // tracker as it was before the call. An Error from within the tracking itself
 // (settings the components cannot work with) leaves it waiting for a new init.
 
@@ -23,7 +23,7 @@
 
 #include <opencv2/core.hpp>
 
-namespace ftrack {
+namespace fusiontracker {
 
 class Error : public std::runtime_error {
  public:
@@ -135,4 +135,4 @@ class Tracker {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace ftrack
+}  // namespace fusiontracker

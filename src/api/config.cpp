@@ -8,7 +8,7 @@
 #include "api/config_record.h"
 #include "components/registry.h"
 
-namespace ftrack {
+namespace fusiontracker {
 
 Config::Config() : record_(std::make_unique<Record>()) {}
 Config::~Config() = default;
@@ -86,4 +86,4 @@ std::vector<std::string> Config::componentNames() {
   return names;
 }
 
-}  // namespace ftrack
+}  // namespace fusiontracker

@@ -6,7 +6,7 @@
 
 #include "base/properties.h"
 
-struct ftrack::Config::Record {
+struct fusiontracker::Config::Record {
   Properties properties;
   // Empty for the fusion.
   std::string component;

@@ -4,7 +4,7 @@
 
 #include "api/region_conversion.h"
 
-DriverTracker::DriverTracker(const ftrack::Config& config, std::ostream* commentary)
+DriverTracker::DriverTracker(const fusiontracker::Config& config, std::ostream* commentary)
     : tracker_(config, commentary) {}
 
 void DriverTracker::init(cv::Mat& image, BBox& region) {
@@ -12,17 +12,17 @@ void DriverTracker::init(cv::Mat& image, BBox& region) {
   confidence_ = std::numeric_limits<double>::quiet_NaN();
   try {
     tracker_.init(image, toRegion(region));
-  } catch (const ftrack::Error& e) {
+  } catch (const fusiontracker::Error& e) {
     std::cerr << e.what() << std::endl;
   }
 }
 
 BBox DriverTracker::track(cv::Mat& image) {
   try {
-    const ftrack::Result result = tracker_.update(image);
+    const fusiontracker::Result result = tracker_.update(image);
     last_ = toBBox(result.region);
     confidence_ = result.confidence;
-  } catch (const ftrack::Error& e) {
+  } catch (const fusiontracker::Error& e) {
     std::cerr << e.what() << std::endl;
   }
   return last_;

@@ -13,14 +13,14 @@
 // previous region stands.
 class DriverTracker : public FrameTracker {
  public:
-  DriverTracker(const ftrack::Config& config, std::ostream* commentary);
+  DriverTracker(const fusiontracker::Config& config, std::ostream* commentary);
   void init(cv::Mat& image, BBox& region) override;
   BBox track(cv::Mat& image) override;
   // The model's confidence in the last tracked region; none for the initial one.
   double confidence() const override { return confidence_; }
 
  private:
-  ftrack::Tracker tracker_;
+  fusiontracker::Tracker tracker_;
   BBox last_;
   double confidence_ = std::numeric_limits<double>::quiet_NaN();
 };

@@ -21,8 +21,8 @@ class FusionEngine : public Engine {
 
   void init(cv::Mat& frame, BBox& region) override { core.init(frame, region, properties); }
 
-  ftrack::Result track(cv::Mat& frame) override {
-    ftrack::Result result;
+  fusiontracker::Result track(cv::Mat& frame) override {
+    fusiontracker::Result result;
     result.region = toRegion(core.track(frame));
     result.detection = core.detectionUsed;
     describeState(result);
@@ -32,12 +32,12 @@ class FusionEngine : public Engine {
  private:
   // The verdicts and probabilities of the model's newest forward values: the
   // filtered ones on a tracking frame, the anchored state on a detection frame.
-  void describeState(ftrack::Result& result) const {
+  void describeState(fusiontracker::Result& result) const {
     const HMMclass& model = core.hmm;
     const cv::Mat& alpha = model.alphaHistory.back();
     const double total = cv::sum(alpha)[0];
     const bool defined = total > 0 && std::isfinite(total);
-    ftrack::Verdict* verdicts[3] = {&result.fot, &result.kcf, &result.asms};
+    fusiontracker::Verdict* verdicts[3] = {&result.fot, &result.kcf, &result.asms};
     for (int k = 0; k < 3; ++k) {
       const int bit = model.numTrackers - 1 - k;
       verdicts[k]->correct = (model.currentState >> bit) & 1;
@@ -73,13 +73,13 @@ class ComponentEngine : public Engine {
     component->init(image, region);
   }
 
-  ftrack::Result track(cv::Mat& frame) override {
+  fusiontracker::Result track(cv::Mat& frame) override {
     cv::Mat image = threeChannels(frame);
-    ftrack::Result result;
+    fusiontracker::Result result;
     const BBox region = component->track(image);
     result.region = toRegion(region);
     result.detection = detector && !region.isNull();
-    for (ftrack::Verdict* verdict : {&result.fot, &result.kcf, &result.asms})
+    for (fusiontracker::Verdict* verdict : {&result.fot, &result.kcf, &result.asms})
       verdict->probability = kNone;
     result.confidence = kNone;
     return result;
@@ -92,7 +92,7 @@ class ComponentEngine : public Engine {
 
 }  // namespace
 
-std::unique_ptr<Engine> makeEngine(const ftrack::Config::Record& config, std::ostream& commentary) {
+std::unique_ptr<Engine> makeEngine(const fusiontracker::Config::Record& config, std::ostream& commentary) {
   if (config.component.empty())
     return std::make_unique<FusionEngine>(config.properties, commentary);
   return std::make_unique<ComponentEngine>(

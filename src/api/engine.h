@@ -15,7 +15,7 @@ class Engine {
  public:
   virtual ~Engine() = default;
   virtual void init(cv::Mat& frame, BBox& region) = 0;
-  virtual ftrack::Result track(cv::Mat& frame) = 0;
+  virtual fusiontracker::Result track(cv::Mat& frame) = 0;
 };
 
-std::unique_ptr<Engine> makeEngine(const ftrack::Config::Record& config, std::ostream& commentary);
+std::unique_ptr<Engine> makeEngine(const fusiontracker::Config::Record& config, std::ostream& commentary);

@@ -5,7 +5,7 @@
 #include "api/region_conversion.h"
 #include "base/vot.h"
 
-namespace ftrack {
+namespace fusiontracker {
 
 // The same corners as the exchange derives from a region line x,y,w,h.
 Region Region::fromBox(const cv::Rect2f& box) {
@@ -30,4 +30,4 @@ cv::Rect2f Region::boundingBox() const {
   return {left, top, right - left, bottom - top};
 }
 
-}  // namespace ftrack
+}  // namespace fusiontracker

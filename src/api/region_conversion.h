@@ -5,13 +5,13 @@
 #include "base/bbox.h"
 
 // The API's regions hold the corners of a BBox in the exchange's output order.
-inline ftrack::Region toRegion(const BBox& box) {
-  ftrack::Region region;
+inline fusiontracker::Region toRegion(const BBox& box) {
+  fusiontracker::Region region;
   region.corners = {box.tl, box.tr, box.br, box.bl};
   return region;
 }
 
-inline BBox toBBox(const ftrack::Region& region) {
+inline BBox toBBox(const fusiontracker::Region& region) {
   BBox box;
   box.tl = region.corners[0];
   box.tr = region.corners[1];

@@ -8,7 +8,7 @@
 #include "api/region_conversion.h"
 #include "base/region_limits.h"
 
-namespace ftrack {
+namespace fusiontracker {
 
 namespace {
 
@@ -84,4 +84,4 @@ Result Tracker::update(const cv::Mat& frame) {
 
 bool Tracker::initialized() const { return state_->engine != nullptr; }
 
-}  // namespace ftrack
+}  // namespace fusiontracker

@@ -41,7 +41,7 @@ Frame frameOf(const py::object& object) {
 }
 
 // (x, y, w, h); or four corners as x1, y1, ..., x4, y4 or as four (x, y) pairs.
-ftrack::Region regionOf(const py::object& object) {
+fusiontracker::Region regionOf(const py::object& object) {
   std::vector<float> numbers;
   bool pairs = true, flat = true;
   try {
@@ -62,22 +62,22 @@ ftrack::Region regionOf(const py::object& object) {
     flat = pairs = false;
   }
   if (flat && numbers.size() == 4)
-    return ftrack::Region::fromBox({numbers[0], numbers[1], numbers[2], numbers[3]});
+    return fusiontracker::Region::fromBox({numbers[0], numbers[1], numbers[2], numbers[3]});
   if ((flat || pairs) && numbers.size() == 8) {
     std::array<cv::Point2f, 4> corners;
     for (size_t k = 0; k < 4; ++k) corners[k] = {numbers[2 * k], numbers[2 * k + 1]};
-    return ftrack::Region::fromCorners(corners);
+    return fusiontracker::Region::fromCorners(corners);
   }
   throw py::value_error("a region is (x, y, w, h), or four corners as eight numbers or four pairs");
 }
 
-py::tuple pointsOf(const ftrack::Region& region) {
+py::tuple pointsOf(const fusiontracker::Region& region) {
   py::list corners;
   for (const cv::Point2f& p : region.corners) corners.append(py::make_tuple(p.x, p.y));
   return py::tuple(corners);
 }
 
-py::tuple boxOf(const ftrack::Region& region) {
+py::tuple boxOf(const fusiontracker::Region& region) {
   const cv::Rect2f box = region.boundingBox();
   return py::make_tuple(box.x, box.y, box.width, box.height);
 }
@@ -85,13 +85,13 @@ py::tuple boxOf(const ftrack::Region& region) {
 // One tracker for each Python object; calls from several Python threads take
 // turns, since the interpreter lock is released while the tracker works.
 struct PyTracker {
-  explicit PyTracker(const ftrack::Config& config) : tracker(config) {}
-  ftrack::Tracker tracker;
+  explicit PyTracker(const fusiontracker::Config& config) : tracker(config) {}
+  fusiontracker::Tracker tracker;
   std::mutex busy;
 };
 
-ftrack::Config configOf(const py::kwargs& settings) {
-  ftrack::Config config;
+fusiontracker::Config configOf(const py::kwargs& settings) {
+  fusiontracker::Config config;
   for (const auto& item : settings) {
     const std::string key = py::str(item.first);
     if (key == "component")
@@ -108,46 +108,46 @@ PYBIND11_MODULE(fusiontracker, m) {
   m.doc() =
       "A single-object visual tracker that fuses a correlation filter, a colour mean-shift\n"
       "tracker, a flock of optical-flow trackers and a keypoint detector.";
-  py::register_exception<ftrack::Error>(m, "Error", PyExc_ValueError);
+  py::register_exception<fusiontracker::Error>(m, "Error", PyExc_ValueError);
 
-  py::class_<ftrack::Verdict>(m, "Verdict", "What the model says of one tracker on a frame.")
-      .def_readonly("correct", &ftrack::Verdict::correct)
-      .def_readonly("probability", &ftrack::Verdict::probability)
-      .def("__repr__", [](const ftrack::Verdict& v) {
+  py::class_<fusiontracker::Verdict>(m, "Verdict", "What the model says of one tracker on a frame.")
+      .def_readonly("correct", &fusiontracker::Verdict::correct)
+      .def_readonly("probability", &fusiontracker::Verdict::probability)
+      .def("__repr__", [](const fusiontracker::Verdict& v) {
         return "Verdict(correct=" + std::string(v.correct ? "True" : "False") +
                ", probability=" + std::string(py::repr(py::float_(v.probability))) + ")";
       });
 
-  py::class_<ftrack::Result>(m, "Result", "The object's region on a frame and the model's view of it.")
-      .def_property_readonly("polygon", [](const ftrack::Result& r) { return pointsOf(r.region); },
+  py::class_<fusiontracker::Result>(m, "Result", "The object's region on a frame and the model's view of it.")
+      .def_property_readonly("polygon", [](const fusiontracker::Result& r) { return pointsOf(r.region); },
                              "Corners top-left, top-right, bottom-right, bottom-left, as (x, y).")
-      .def_property_readonly("box", [](const ftrack::Result& r) { return boxOf(r.region); },
+      .def_property_readonly("box", [](const fusiontracker::Result& r) { return boxOf(r.region); },
                              "The upright bounding box (x, y, w, h) of the polygon.")
-      .def_readonly("detection", &ftrack::Result::detection)
-      .def_readonly("fot", &ftrack::Result::fot)
-      .def_readonly("kcf", &ftrack::Result::kcf)
-      .def_readonly("asms", &ftrack::Result::asms)
-      .def_readonly("confidence", &ftrack::Result::confidence);
+      .def_readonly("detection", &fusiontracker::Result::detection)
+      .def_readonly("fot", &fusiontracker::Result::fot)
+      .def_readonly("kcf", &fusiontracker::Result::kcf)
+      .def_readonly("asms", &fusiontracker::Result::asms)
+      .def_readonly("confidence", &fusiontracker::Result::confidence);
 
-  py::class_<ftrack::Config>(m, "Config",
+  py::class_<fusiontracker::Config>(m, "Config",
                              "Settings: Config(fot_klt_winSize=7, component='kcf'), or from_file.")
       .def(py::init(&configOf))
-      .def_static("from_file", [](const std::string& path) { return ftrack::Config::fromFile(path); })
-      .def("set", &ftrack::Config::set, py::return_value_policy::reference_internal)
-      .def("get", &ftrack::Config::get)
-      .def_static("keys", &ftrack::Config::keys)
+      .def_static("from_file", [](const std::string& path) { return fusiontracker::Config::fromFile(path); })
+      .def("set", &fusiontracker::Config::set, py::return_value_policy::reference_internal)
+      .def("get", &fusiontracker::Config::get)
+      .def_static("keys", &fusiontracker::Config::keys)
       .def_property(
-          "component", [](const ftrack::Config& c) { return c.component(); },
-          [](ftrack::Config& c, const std::string& name) { c.component(name); })
-      .def_static("component_names", &ftrack::Config::componentNames);
+          "component", [](const fusiontracker::Config& c) { return c.component(); },
+          [](fusiontracker::Config& c, const std::string& name) { c.component(name); })
+      .def_static("component_names", &fusiontracker::Config::componentNames);
 
   py::class_<PyTracker>(m, "Tracker", "Tracker(config=Config()): init(frame, region), update(frame).")
-      .def(py::init<const ftrack::Config&>(), py::arg("config") = ftrack::Config())
+      .def(py::init<const fusiontracker::Config&>(), py::arg("config") = fusiontracker::Config())
       .def(
           "init",
           [](PyTracker& self, const py::object& frameObject, const py::object& regionObject) {
             const Frame frame = frameOf(frameObject);
-            const ftrack::Region region = regionOf(regionObject);
+            const fusiontracker::Region region = regionOf(regionObject);
             py::gil_scoped_release released;
             std::lock_guard<std::mutex> lock(self.busy);
             self.tracker.init(frame.mat, region);

@@ -24,17 +24,17 @@ namespace fs = std::filesystem;
 const std::string kReferenceDir = TRACKER_REFERENCE_DIR;
 
 // The first ground-truth line, read as the exchange reads region.txt.
-ftrack::Region firstRegion(const std::string& sequence) {
+fusiontracker::Region firstRegion(const std::string& sequence) {
   std::ifstream truth(sequence + "/groundtruth.txt");
   std::array<float, 8> n{};
   char separator;
   truth >> n[0];
   for (size_t k = 1; k < 8; ++k) truth >> separator >> n[k];
-  return ftrack::Region::fromCorners({{{n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}, {n[6], n[7]}}});
+  return fusiontracker::Region::fromCorners({{{n[0], n[1]}, {n[2], n[3]}, {n[4], n[5]}, {n[6], n[7]}}});
 }
 
 // An output.txt line of the exchange.
-std::string resultLine(const ftrack::Region& region) {
+std::string resultLine(const fusiontracker::Region& region) {
   std::ostringstream line;
   for (size_t k = 0; k < 4; ++k)
     line << (k ? "," : "") << region.corners[k].x << "," << region.corners[k].y;
@@ -42,7 +42,7 @@ std::string resultLine(const ftrack::Region& region) {
 }
 
 struct SequenceRun {
-  std::vector<ftrack::Result> results;
+  std::vector<fusiontracker::Result> results;
   std::string commentary;
   // Where each frame's commentary starts; the last entry is its end.
   std::vector<size_t> frameStarts;
@@ -51,7 +51,7 @@ struct SequenceRun {
 SequenceRun track(const std::string& sequence, int frames) {
   SequenceRun run;
   std::ostringstream sink;
-  ftrack::Tracker tracker(ftrack::Config(), &sink);
+  fusiontracker::Tracker tracker(fusiontracker::Config(), &sink);
   char name[32];
   for (int i = 1; i <= frames; ++i) {
     std::snprintf(name, sizeof(name), "/color/%08d.jpg", i);
@@ -104,7 +104,7 @@ TEST(ApiSequence, SharedSequenceVerdictsAreTheModelsLines) {
 
   int detections = 0, states = 0;
   for (size_t k = 0; k < run.results.size(); ++k) {
-    const ftrack::Result& r = run.results[k];
+    const fusiontracker::Result& r = run.results[k];
     const std::string frame = run.commentary.substr(
         run.frameStarts[k + 1], run.frameStarts[k + 2] - run.frameStarts[k + 1]);
     EXPECT_EQ(r.detection, frame.find("w.r.t. detector") != std::string::npos) << k + 2;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using ftrack::Error;
+using fusiontracker::Error;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -28,7 +28,7 @@ std::string errorOf(Call&& call) {
   return "no error";
 }
 
-void expectSameRegion(const ftrack::Region& a, const ftrack::Region& b) {
+void expectSameRegion(const fusiontracker::Region& a, const fusiontracker::Region& b) {
   for (size_t k = 0; k < 4; ++k) EXPECT_EQ(a.corners[k], b.corners[k]) << "corner " << k;
 }
 
@@ -65,7 +65,7 @@ TEST_F(TrackerOnSyntheticFrames, BadInputThrowsAndLeavesTheTrackerAsItWas) {
       {"far larger than the frame", {0, 0, 1e9f, 1e9f}},
   };
 
-  ftrack::Tracker clean, disturbed;
+  fusiontracker::Tracker clean, disturbed;
   EXPECT_EQ(errorOf([&] { disturbed.update(frame(1)); }), "update before init");
   for (const BadFrame& bad : badFrames)
     EXPECT_NE(errorOf([&] { disturbed.init(bad.frame, object()); }).find(bad.message),
@@ -93,7 +93,7 @@ TEST_F(TrackerOnSyntheticFrames, BadInputThrowsAndLeavesTheTrackerAsItWas) {
 
 TEST_F(TrackerOnSyntheticFrames, NoCommentaryUnlessASinkIsGiven) {
   std::ostringstream sink;
-  ftrack::Tracker silent, talking(ftrack::Config(), &sink);
+  fusiontracker::Tracker silent, talking(fusiontracker::Config(), &sink);
   ::testing::internal::CaptureStdout();
   silent.init(frame(0), object());
   silent.update(frame(1));
@@ -109,9 +109,9 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
     bool detection;
   };
   for (const Case c : {Case{"kcf", false}, Case{"detector", true}}) {
-    ftrack::Tracker tracker(ftrack::Config().component(c.component));
+    fusiontracker::Tracker tracker(fusiontracker::Config().component(c.component));
     tracker.init(frame(0), object());
-    const ftrack::Result result = tracker.update(frame(1));
+    const fusiontracker::Result result = tracker.update(frame(1));
     const cv::Rect2f truth = sequence.frame(1).object, found = result.region.boundingBox();
     EXPECT_GT((truth & found).area(), 0.7 * truth.area()) << c.component;
     EXPECT_EQ(result.detection, c.detection) << c.component;
@@ -122,7 +122,7 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
 }
 
 TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {
-  const ftrack::Region box = ftrack::Region::fromBox({10, 20, 30, 40});
+  const fusiontracker::Region box = fusiontracker::Region::fromBox({10, 20, 30, 40});
   const std::array<cv::Point2f, 4> upright = {{{10, 20}, {40, 20}, {40, 60}, {10, 60}}};
   EXPECT_EQ(box.corners, upright);
 
@@ -130,22 +130,22 @@ TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {
   const std::array<cv::Point2f, 4> named = {{{50, 0}, {100, 50}, {50, 100}, {0, 50}}};
   for (const std::array<cv::Point2f, 4>& given :
        {named, std::array<cv::Point2f, 4>{{{100, 50}, {50, 100}, {0, 50}, {50, 0}}}})
-    EXPECT_EQ(ftrack::Region::fromCorners(given).corners, named);
-  EXPECT_EQ(ftrack::Region::fromCorners(named).boundingBox(), cv::Rect2f(0, 0, 100, 100));
+    EXPECT_EQ(fusiontracker::Region::fromCorners(given).corners, named);
+  EXPECT_EQ(fusiontracker::Region::fromCorners(named).boundingBox(), cv::Rect2f(0, 0, 100, 100));
 }
 
 TEST(Config, SettingsInCodeFollowTheFileRules) {
-  ftrack::Config config;
+  fusiontracker::Config config;
   EXPECT_EQ(config.get("fot_klt_winSize"), 9);
-  const std::vector<std::string> keys = ftrack::Config::keys();
+  const std::vector<std::string> keys = fusiontracker::Config::keys();
   ASSERT_GT(keys.size(), 17u);
   EXPECT_EQ(keys.front(), "fot_klt_winSize");
   EXPECT_EQ(keys[16], "hmm_baumWelshNumIter");
   // The optional settings follow the file's own keys, and are set as they are.
   EXPECT_NE(std::find(keys.begin(), keys.end(), "detector_workingSide"), keys.end());
-  EXPECT_EQ(ftrack::Config().set("detector_workingSide", 640).get("detector_workingSide"), 640);
+  EXPECT_EQ(fusiontracker::Config().set("detector_workingSide", 640).get("detector_workingSide"), 640);
 
-  ftrack::Config changed = config;
+  fusiontracker::Config changed = config;
   changed.set("fot_klt_winSize", 2.6).set("fot_nhThr", 0.25);
   EXPECT_EQ(changed.get("fot_klt_winSize"), 3);
   EXPECT_EQ(changed.get("fot_nhThr"), 0.25);
@@ -174,14 +174,14 @@ TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   std::ofstream(dir + "api_list.yml") << "%YAML:1.0\n- fot_klt_winSize: 5\n";
   std::ofstream(dir + "api_nul.xml") << "<?xml version=" + std::string(100, '\0') + "\"1.0\"?>\n";
   std::ostringstream notes;
-  const ftrack::Config config = ftrack::Config::fromFile(dir + "api_settings.yml", &notes);
+  const fusiontracker::Config config = fusiontracker::Config::fromFile(dir + "api_settings.yml", &notes);
   EXPECT_EQ(config.get("fot_klt_winSize"), 7);
   EXPECT_EQ(notes.str().find("fot_klt_winSize"), std::string::npos);
   EXPECT_EQ(notes.str().rfind("Parameter \"fot_klt_maxLevel\" not specified in file.\n", 0), 0u);
 
   for (const std::string name :
        {"api_missing.yml", "api_broken.yml", "api_list.yml", "api_nul.xml"})
-    EXPECT_NE(errorOf([&] { ftrack::Config::fromFile(dir + name); }).find(dir + name),
+    EXPECT_NE(errorOf([&] { fusiontracker::Config::fromFile(dir + name); }).find(dir + name),
               std::string::npos)
         << name;
   std::remove((dir + "api_settings.yml").c_str());

@@ -26,10 +26,10 @@ constexpr int kFrames = 8;
 SequenceRun track(const SyntheticSequence& sequence) {
   SequenceRun run;
   std::ostringstream sink;
-  ftrack::Tracker tracker(ftrack::Config(), &sink);
+  fusiontracker::Tracker tracker(fusiontracker::Config(), &sink);
   tracker.init(sequence.frame(0).image, sequence.frame(0).object);
   for (int i = 1; i < kFrames; ++i) {
-    const ftrack::Result result = tracker.update(sequence.frame(i).image);
+    const fusiontracker::Result result = tracker.update(sequence.frame(i).image);
     run.corners.insert(run.corners.end(), result.region.corners.begin(), result.region.corners.end());
   }
   run.commentary = sink.str();

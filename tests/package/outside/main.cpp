@@ -12,7 +12,7 @@ int main() {
   const cv::Mat first = canvas(cv::Rect(10, 10, 320, 240)).clone();
   const cv::Mat second = canvas(cv::Rect(6, 7, 320, 240)).clone();
 
-  ftrack::Tracker tracker;
+  fusiontracker::Tracker tracker;
   tracker.init(first, cv::Rect2f(120, 90, 60, 44));
   const cv::Rect2f box = tracker.update(second).region.boundingBox();
   std::printf("%g %g %g %g\n", box.x, box.y, box.width, box.height);
@@ -21,7 +21,7 @@ int main() {
   bool refused = false;
   try {
     tracker.update(cv::Mat());
-  } catch (const ftrack::Error& e) {
+  } catch (const fusiontracker::Error& e) {
     refused = true;
   }
   return followed && refused ? 0 : 1;
