@@ -33,21 +33,21 @@ class FusionEngine : public Engine {
   // The verdicts and probabilities of the model's newest forward values: the
   // filtered ones on a tracking frame, the anchored state on a detection frame.
   void describeState(fusiontracker::Result& result) const {
-    const HMMclass& model = core.hmm;
-    const cv::Mat& alpha = model.alphaHistory.back();
+    const TrackerModel& model = *core.model;
+    const cv::Mat alpha = model.belief();
     const double total = cv::sum(alpha)[0];
     const bool defined = total > 0 && std::isfinite(total);
     fusiontracker::Verdict* verdicts[3] = {&result.fot, &result.kcf, &result.asms};
     for (int k = 0; k < 3; ++k) {
-      const int bit = model.numTrackers - 1 - k;
-      verdicts[k]->correct = (model.currentState >> bit) & 1;
+      const int bit = model.trackerCount() - 1 - k;
+      verdicts[k]->correct = (model.mostProbablePattern() >> bit) & 1;
       double probability = 0;
       // State s holds the correctness pattern numStates - 1 - s.
-      for (int s = 0; s < model.numStates; ++s)
-        if (((model.numStates - 1 - s) >> bit) & 1) probability += alpha.at<double>(s);
+      for (int s = 0; s < alpha.rows; ++s)
+        if (((alpha.rows - 1 - s) >> bit) & 1) probability += alpha.at<double>(s);
       verdicts[k]->probability = defined ? probability / total : kNone;
     }
-    const int state = model.numStates - 1 - model.currentState;
+    const int state = alpha.rows - 1 - model.mostProbablePattern();
     result.confidence = defined ? alpha.at<double>(state) / total : kNone;
   }
 

@@ -50,9 +50,9 @@ void logPerTracker(std::ostream& out, const T values[3]) {
 
 }  // namespace
 
-Core::Core(std::ostream& commentary) : objectHist(16, 256), commentary(&commentary) {
+Core::Core(std::ostream& commentary)
+    : model(makeTrackerModel(Properties())), objectHist(16, 256), commentary(&commentary) {
   kcf.p_commentary = &commentary;
-  hmm.commentary = &commentary;
   detector.commentary = &commentary;
 }
 
@@ -84,7 +84,9 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   kcf.init(image, region);
   detector.setWorkingSide(properties.detector_workingSide);
   detector.init(image, region, 5.0);
-  hmm.init(3, 3, properties);
+  model = makeTrackerModel(properties);
+  model->setCommentary(commentary);
+  model->init(3, 3, properties);
   templateWidth = templateHeight = properties.fot_templateSize;
   FramePlanes frame = planes(image);
   nccTemplate = warpTemplate(frame.grey, region, templateWidth, templateHeight);
@@ -143,7 +145,7 @@ BBox Core::track(cv::Mat& input) {
 
   BBox result;
   FrameDecision decision;
-  detectionUsed = detectionUsable(regions, hmm.trackersCorrect, agreement);
+  detectionUsed = detectionUsable(regions, model->correctFlags(), agreement);
   if (detectionUsed) {
     result = detectionFrame(image, frame, detection, obs, decision);
   } else {
@@ -152,22 +154,24 @@ BBox Core::track(cv::Mat& input) {
     const std::vector<int> masks = agreement.masks();
     *commentary << "Trackers overlaps w.r.t. each other: " << masks[0] << ", " << masks[1] << ", "
               << masks[2] << std::endl;
-    hmm.processNextFrame(false, masks, obs);
-    FusedRegion fused = fuseTrackingFrame(hmm.currentState, regions, agreement, hmm.marginalProb);
+    model->processNextFrame(false, masks, obs);
+    const std::vector<double>& marginalProb = model->marginals();
+    FusedRegion fused =
+        fuseTrackingFrame(model->mostProbablePattern(), regions, agreement, marginalProb);
     if (fused.selected >= 0)
       *commentary << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
-    const double marginals[3] = {hmm.marginalProb[0], hmm.marginalProb[1], hmm.marginalProb[2]};
+    const double marginals[3] = {marginalProb[0], marginalProb[1], marginalProb[2]};
     logPerTracker(*commentary, marginals);
     result = fused.region;
     decision = {detection.isNull() ? FrameDecision::Detection::none
                                    : FrameDecision::Detection::skipped,
                 fused.used, fused.selected};
   }
-  *commentary << "Current HMM state : " << std::bitset<3>(hmm.currentState & 7) << std::endl;
+  *commentary << "Current HMM state : " << std::bitset<3>(model->mostProbablePattern() & 7) << std::endl;
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
   lastResult = usableOr(result, lastResult);
-  trace.frame(regions, obs, hmm, decision, result, lastResult);
+  trace.frame(regions, obs, *model, decision, result, lastResult);
   return lastResult;
 }
 
@@ -218,7 +222,7 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   correcting.stop();
 
   StageTimer timer(Stage::model);
-  hmm.processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
+  model->processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
   decision = {FrameDecision::Detection::used, 4 * flags[0] + 2 * flags[1] + flags[2], -1};
   learnAppearance(frame, detection);
   logPerTracker(*commentary, flags);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -12,7 +13,7 @@
 #include "detector/detector.h"
 #include "fot/fot_tracker.h"
 #include "fusion/trace.h"
-#include "hmm/hmm.h"
+#include "hmm/tracker_model.h"
 #include "kcf/kcf.h"
 #include "base/properties.h"
 
@@ -36,7 +37,8 @@ class Core {
   FoTTracker fot;
   ColorTracker colorTracker;
   KCF_Tracker kcf;
-  HMMclass hmm;
+  // Made by init, as the settings choose it.
+  std::unique_ptr<TrackerModel> model;
   Detector detector;
   int templateWidth = 0, templateHeight = 0;
   cv::Mat nccTemplate;

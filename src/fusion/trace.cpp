@@ -67,10 +67,10 @@ const char* detectionUse(FrameDecision::Detection use) {
 // Where a tracking frame's output came from: the trackers of the most probable
 // state, those that agree when none is held correct, the most probable one,
 // or the previous answer when the fusion gave no usable region.
-const char* trackingSource(const HMMclass& model, const FrameDecision& decision, bool fusedKept) {
+const char* trackingSource(const TrackerModel& model, const FrameDecision& decision, bool fusedKept) {
   if (!fusedKept) return "previous";
   if (decision.selected >= 0) return "marginal";
-  return (model.currentState & 7) != 0 ? "state" : "agreement";
+  return (model.mostProbablePattern() & 7) != 0 ? "state" : "agreement";
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void FusionTrace::unusable(const BBox& output) {
 }
 
 void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
-                        const HMMclass& model, const FrameDecision& decision, const BBox& fused,
+                        const TrackerModel& model, const FrameDecision& decision, const BBox& fused,
                         const BBox& output) {
   if (!on()) return;
   const bool detectionFrame = decision.detection == FrameDecision::Detection::used;
@@ -125,26 +125,28 @@ void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<doub
   line << "],\"observations\":";
   list(line, observations);
   line << ",\"likelihoods\":";
-  list(line, model.stateLikelihood);
+  list(line, model.stateLikelihoods());
   line << ",\"posterior\":";
-  list(line, model.statePosterior);
+  list(line, model.statePosteriors());
   line << ",\"marginals\":";
-  list(line, model.marginalProb);
+  list(line, model.marginals());
   line << ",\"state\":";
-  trackerFlags(line, model.currentState);
+  trackerFlags(line, model.mostProbablePattern());
   if (detectionFrame) {
     line << ",\"verified\":";
     trackerFlags(line, decision.trackers);
     line << ",\"output_from\":\"detection\",\"transitions\":[";
-    for (int i = 0; i < model.transitionMatrix.rows; ++i) {
+    const cv::Mat& transitions = model.transitions();
+    for (int i = 0; i < transitions.rows; ++i) {
       if (i) line << ',';
-      const double* row = model.transitionMatrix.ptr<double>(i);
-      list(line, std::vector<double>(row, row + model.transitionMatrix.cols));
+      const double* row = transitions.ptr<double>(i);
+      list(line, std::vector<double>(row, row + transitions.cols));
     }
     line << "],\"beta\":[";
-    for (size_t i = 0; i < model.betaParams.size(); ++i) {
+    const std::vector<std::pair<double, double>> densities = model.densityParameters();
+    for (size_t i = 0; i < densities.size(); ++i) {
       if (i) line << ',';
-      list(line, std::vector<double>{model.betaParams[i].first, model.betaParams[i].second});
+      list(line, std::vector<double>{densities[i].first, densities[i].second});
     }
     line << ']';
   } else {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/bbox.h"
-#include "hmm/hmm.h"
+#include "hmm/tracker_model.h"
 
 // What the fusion made of one frame, beyond the regions themselves.
 struct FrameDecision {
@@ -36,7 +36,7 @@ class FusionTrace {
   void unusable(const BBox& output);
   // `regions`: detection, flock, filter and colour tracker as the core keeps them.
   void frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
-             const HMMclass& model, const FrameDecision& decision, const BBox& fused,
+             const TrackerModel& model, const FrameDecision& decision, const BBox& fused,
              const BBox& output);
 
  private:

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "hmm/step_history.h"
+#include "hmm/tracker_model.h"
 #include "base/properties.h"
 
 // Hidden Markov model over which trackers are currently correct. State s has
@@ -16,7 +17,7 @@
 // one pair for a correct and one for a wrong tracker. Detection steps anchor
 // the state and trigger a windowed Baum-Welch re-estimation of the
 // transitions and densities. Every step logs its work on `commentary`.
-class HMMclass {
+class HMMclass : public TrackerModel {
  public:
   std::vector<bool> trackersCorrect;
   std::vector<double> marginalProb;
@@ -53,10 +54,22 @@ class HMMclass {
   bool keepEveryStep = false;
   std::ostream* commentary = &std::cout;
 
-  void init(int numTrackers, int obsPerTracker, Properties& properties);
+  void init(int numTrackers, int obsPerTracker, Properties& properties) override;
   // v holds agreement masks on a tracking step (bit k' of v[k] set when
   // trackers k and k' agree) and verification flags on a detection step.
-  void processNextFrame(bool detection, std::vector<int> v, std::vector<double> observations);
+  void processNextFrame(bool detection, std::vector<int> v, std::vector<double> observations) override;
+  void setCommentary(std::ostream* stream) override { commentary = stream; }
+
+  int mostProbablePattern() const override { return currentState; }
+  const std::vector<bool>& correctFlags() const override { return trackersCorrect; }
+  const std::vector<double>& marginals() const override { return marginalProb; }
+  const std::vector<double>& stateLikelihoods() const override { return stateLikelihood; }
+  const std::vector<double>& statePosteriors() const override { return statePosterior; }
+  cv::Mat belief() const override { return alphaHistory.empty() ? cv::Mat() : alphaHistory.back(); }
+  const cv::Mat& transitions() const override { return transitionMatrix; }
+  std::vector<std::pair<double, double>> densityParameters() const override { return betaParams; }
+  int steps() const override { return frameCount; }
+  int trackerCount() const override { return numTrackers; }
 
   // Observation likelihood of a state; empty params stand for betaParams.
   double fObs(int state, std::vector<double>& observations, std::vector<std::pair<double, double>> params);

@@ -32,13 +32,13 @@ TEST_F(CoreOnSyntheticFrames, InitLearnsATwentyPixelTemplateAndTheObjectColours)
   EXPECT_EQ(core.nccTemplate.size(), cv::Size(20, 20));
   EXPECT_EQ(core.nccTemplate.type(), CV_8UC1);
   EXPECT_EQ(core.objectHist.data.size(), 4096u);
-  EXPECT_EQ(core.hmm.frameCount, 0);
+  EXPECT_EQ(core.model->steps(), 0);
 }
 
 TEST_F(CoreOnSyntheticFrames, UnusableFramesReturnThePreviousRegionAndTouchNothing) {
   cv::Mat next = sequence->frame(1).image;
   const BBox first = core.track(next);
-  ASSERT_EQ(core.hmm.frameCount, 1);
+  ASSERT_EQ(core.model->steps(), 1);
   const cv::Size size = next.size();
   cv::Mat empty, small(40, 30, CV_8UC3, cv::Scalar::all(90));
   cv::Mat twoChannels(size, CV_8UC2, cv::Scalar::all(90)), deep(size, CV_16UC3, cv::Scalar::all(9));
@@ -46,7 +46,7 @@ TEST_F(CoreOnSyntheticFrames, UnusableFramesReturnThePreviousRegionAndTouchNothi
     const BBox again = core.track(*frame);
     EXPECT_EQ(again.tl, first.tl);
     EXPECT_EQ(again.br, first.br);
-    EXPECT_EQ(core.hmm.frameCount, 1);
+    EXPECT_EQ(core.model->steps(), 1);
   }
 }
 
@@ -58,7 +58,7 @@ TEST_F(CoreOnSyntheticFrames, GreyAndFourChannelFramesAreTracked) {
     const BBox region = core.track(*frame);
     EXPECT_FALSE(region.isNull());
   }
-  EXPECT_EQ(core.hmm.frameCount, 2);
+  EXPECT_EQ(core.model->steps(), 2);
   EXPECT_EQ(core.regions.size(), 4u);
 }
 
@@ -82,7 +82,7 @@ TEST(Core, UnusableFirstFrameKeepsReportingTheInitialRegion) {
   core.init(twoChannels, region, properties);
   cv::Mat frame(60, 80, CV_8UC3, cv::Scalar::all(90));
   EXPECT_EQ(core.track(frame).br, region.br);
-  EXPECT_EQ(core.hmm.frameCount, 0);
+  EXPECT_EQ(core.model->steps(), 0);
 }
 
 }  // namespace

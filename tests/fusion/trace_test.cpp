@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
+#include "hmm/hmm.h"
 #include "text_files.h"
 
 namespace {
