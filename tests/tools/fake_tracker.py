@@ -2,7 +2,8 @@
 """A stand-in tracker for the evaluator's tests, speaking the file exchange.
 
   fake_tracker.py still     repeats the initial region on every frame, and keeps a
-                            trace of it where TRACKER_TRACE says
+                            trace of it where TRACKER_TRACE says, reporting the
+                            object present (confidence 0.8) on its first 12 frames
   fake_tracker.py crash     writes three lines, then dies by a signal
   fake_tracker.py hang      writes one line, then never ends
   fake_tracker.py short     writes half of the lines and exits normally
@@ -40,4 +41,5 @@ with open("output.txt", "w") as out:
                                     "detection": None, "detection_use": "none",
                                     "trackers": [corners] * 3, "state": [1, 0, 0],
                                     "marginals": [1, 0, 0], "output_from": "state",
-                                    "output_trackers": [1, 0, 0]}) + "\n")
+                                    "output_trackers": [1, 0, 0],
+                                    "present": k < 12, "confidence": 0.8}) + "\n")

@@ -97,6 +97,24 @@ class Evaluation(unittest.TestCase):
         self.assertGreater(run["speed"]["ms_per_frame"], 0)
         self.assertGreater(run["speed"]["first_frame_share"], 0)
 
+    def test_presence_and_calibration_from_the_trace(self):
+        # Reported present on frames 2-12 of jump, where it is on the object, of the
+        # 29 counted, and on all 5 of shortgt, where it is on the object throughout.
+        still = self.results["summary"]["still"]
+        self.assertAlmostEqual(still["longterm"]["precision"], 1.0)
+        self.assertAlmostEqual(still["longterm"]["recall"], (11 / 29 + 1) / 2)
+        self.assertEqual(still["longterm"]["threshold"], 0.8)
+        # Its marginals (1, 0, 0) for three trackers on the object on those frames
+        # and off it on the 18 other frames of jump.
+        jump = self.run_of("still", "jump")
+        self.assertEqual(sum(1 for m in jump["model"]["marginals"] if m), 29)
+        self.assertAlmostEqual(still["calibration"]["brier"], (18 + 2 * 11 + 2 * 5) / (3 * 34))
+        self.assertAlmostEqual(still["calibration"]["trackers"]["FoT"]["auc"], 0.5)
+        # Without a trace the tracker counts as present throughout.
+        short = self.run_of("short", "jump")
+        self.assertIsNone(short["model"])
+        self.assertEqual(short["presence"][1:3], [[True, 1.0], [True, 1.0]])
+
     def test_every_bad_run_is_reported_and_the_evaluation_goes_on(self):
         expected = [
             ("crash", "jump", "killed by SIGSEGV; wrote 3 of 30 lines"),

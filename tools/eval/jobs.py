@@ -10,10 +10,13 @@ import os
 import re
 import shlex
 
+import calibration
 import dataset
+import longterm
 import measures
 import regions
 import runner
+import timeline
 
 PLAN_FILE = "plan.json"
 TRACE_EXTENSION = ".trace.jsonl"
@@ -143,6 +146,9 @@ class _Job:
             os.remove(trace)
         whole = self.run_from(first, env={"TRACKER_TRACE": trace})
         whole_overlaps = self.overlaps(whole, first)
+        records = timeline.read_trace(trace) if os.path.exists(trace) else []
+        marginals, on_object = calibration.model_frames(records, self.seq.groundtruth,
+                                                        self.seq.size, first)
         supervised = measures.supervised(self.seq.known(), self.restart, whole_overlaps)
         # Frame numbers as people read them, from 1 like the frame files.
         supervised["starts"] = [f + 1 for f in supervised["starts"]]
@@ -157,6 +163,12 @@ class _Job:
             # Per frame from the first, None where a frame does not count.
             overlaps=[None] * (first + 1) + whole_overlaps[1:],
             supervised=supervised,
+            # Per frame like the overlaps: whether the tracker reports the object
+            # present and how sure it is, and for a fusion that traces its model the
+            # marginals and whether each tracker is on the object.
+            presence=longterm.presence(records, len(self.seq), first),
+            model=({"marginals": marginals, "on_object": on_object}
+                   if any(m is not None for m in marginals) else None),
             speed={
                 "seconds": whole.seconds, "frames": frames,
                 "ms_per_frame": 1000 * whole.seconds / frames,

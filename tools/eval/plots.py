@@ -131,3 +131,35 @@ def overlap_over_time(sequence, series, colour, path):
     axes.grid(alpha=0.3)
     axes.legend(fontsize="x-small", ncol=2, loc="lower left")
     _save(figure, path)
+
+
+def precision_recall(measured, colour, path):
+    """`measured`: tracker -> its long-term measures, with the curve of (threshold,
+    precision, recall, F) points; the best F is marked and in the legend."""
+    figure, axes = plt.subplots(figsize=(7, 5))
+    # Lines of equal F-score behind the curves.
+    recall = [k / 200 for k in range(1, 201)]
+    for f in (0.2, 0.4, 0.6, 0.8):
+        shown = [(r, f * r / (2 * r - f)) for r in recall if 2 * r > f and f * r / (2 * r - f) <= 1]
+        axes.plot([r for r, _ in shown], [p for _, p in shown], color="#cccccc", linewidth=0.8)
+        axes.text(1.0, f / (2 - f), f"F={f:g}", fontsize="x-small", color="#999999", va="bottom",
+                  ha="right")
+    drawn = False
+    for name, m in sorted(measured.items(), key=lambda item: -(item[1]["f_score"] or 0)):
+        points = [(r, p) for _, p, r, _ in m["curve"] if p is not None and r is not None]
+        if not points:
+            continue
+        drawn = True
+        axes.plot([r for r, _ in points], [p for _, p in points], color=colour[name], linewidth=1.6,
+                  marker="." if len(points) < 3 else None,
+                  label=f"{name} [{m['f_score']:.3f}]")
+        axes.plot([m["recall"]], [m["precision"]], "o", color=colour[name], markersize=6)
+    axes.set_xlim(0, 1)
+    axes.set_ylim(0, 1.02)
+    axes.set_xlabel("tracking recall")
+    axes.set_ylabel("tracking precision")
+    axes.set_title("Precision and recall over the confidence thresholds")
+    axes.grid(alpha=0.3)
+    if drawn:
+        axes.legend(fontsize="small", loc="lower left")
+    _save(figure, path)

@@ -5,6 +5,7 @@ import csv
 import json
 import os
 
+import calibration
 import dataset
 import measures
 import page
@@ -17,7 +18,10 @@ import timeline
 # restart would otherwise fill the page.
 _NOTES_SHOWN = 5
 COLUMNS = ["average overlap", "success area", "lost frames", "accuracy", "failures",
-           "ms per frame", "fps", "first frame"]
+           "F-score", "Brier", "AUC", "ms per frame", "fps", "first frame"]
+# The long-term measures and the calibration of the model, in detail.
+DETAIL_COLUMNS = ["precision", "recall", "F-score", "threshold", "Brier", "AUC"] + [
+    f"AUC {name}" for name in timeline.TRACKERS]
 
 
 def _fixed(value, digits=3):
@@ -28,15 +32,34 @@ def _percent(value):
     return "–" if value is None else f"{100 * value:.1f} %"
 
 
+def _model(m, key, tracker=None):
+    found = m["calibration"]
+    if found and tracker:
+        found = found["trackers"][tracker]
+    return found[key] if found else None
+
+
 def _cells(m):
     return [_fixed(m["average_overlap"]), _fixed(m["success_area"]), _percent(m["lost_share"]),
             _fixed(m["accuracy"]), "–" if m["failures"] is None else str(m["failures"]),
+            _fixed(m["longterm"]["f_score"]), _fixed(_model(m, "brier")), _fixed(_model(m, "auc")),
             _fixed(m["ms_per_frame"], 1), _fixed(m["fps"], 1), _percent(m["first_frame_share"])]
 
 
+def _detail_cells(m):
+    lt = m["longterm"]
+    return ([_fixed(lt["precision"]), _fixed(lt["recall"]), _fixed(lt["f_score"]),
+             _fixed(lt["threshold"]), _fixed(_model(m, "brier")), _fixed(_model(m, "auc"))]
+            + [_fixed(_model(m, "auc", name)) for name in timeline.TRACKERS])
+
+
 def _csv_values(m):
+    lt = m["longterm"]
     return [m["average_overlap"], m["success_area"], m["lost_share"], m["accuracy"],
-            m["failures"], m["ms_per_frame"], m["fps"], m["first_frame_share"]]
+            m["failures"], lt["f_score"], _model(m, "brier"), _model(m, "auc"),
+            m["ms_per_frame"], m["fps"], m["first_frame_share"],
+            lt["precision"], lt["recall"], lt["threshold"]] + [
+                _model(m, "auc", name) for name in timeline.TRACKERS]
 
 
 class _Report:
@@ -61,8 +84,8 @@ class _Report:
     def write_data(self):
         with open(os.path.join(self.out, "results.csv"), "w", newline="") as f:
             writer = csv.writer(f)
-            writer.writerow(["tracker", "sequence", "status"] + [c.replace(" ", "_") for c in COLUMNS]
-                            + ["notes"])
+            writer.writerow(["tracker", "sequence", "status"]
+                            + [c.replace(" ", "_") for c in COLUMNS + _CSV_MORE] + ["notes"])
             for r in self.results:
                 m = self.measured[(r["tracker"], r["sequence"])]
                 writer.writerow([r["tracker"], r["sequence"], r["status"]] + _csv_values(m)
@@ -91,6 +114,8 @@ class _Report:
         points = {n: (self.totals[n]["fps"], self.totals[n]["accuracy"], self.totals[n]["failures"])
                   for n in scored if self.totals[n]["fps"] and self.totals[n]["accuracy"] is not None}
         plots.speed_accuracy(points, self.colour, os.path.join(folder, "speed_accuracy.png"))
+        plots.precision_recall({n: self.totals[n]["longterm"] for n in scored}, self.colour,
+                               os.path.join(folder, "precision_recall.png"))
         for s in self.evaluated:
             series = {n: (self.runs[(n, s)]["overlaps"], self.runs[(n, s)]["supervised"]["failures"])
                       for n in self.names if self.runs.get((n, s), {}).get("status") == "done"}
@@ -142,6 +167,14 @@ class _Report:
         p.image("plots/success.png", "Success plot over all sequences (area in brackets)")
         p.image("plots/speed_accuracy.png", "Speed against accuracy")
         p.image("plots/sequences.png", "Accuracy and failures per sequence")
+        p.heading("Presence and the model's calibration")
+        p.paragraph("Long-term measures at the confidence threshold of the best F-score, over "
+                    "sequences averaged; Brier score and area under the ROC curve of the fusion "
+                    "model's marginals as predictions that each tracker inside is on the object.")
+        p.table(["tracker"] + DETAIL_COLUMNS,
+                [[n] + _detail_cells(self.totals[n]) for n in self.names])
+        p.image("plots/precision_recall.png", "Tracking precision against recall over the "
+                "confidence thresholds, the best F-score marked and in brackets")
         problems = self._problem_list()
         if problems:
             p.heading("Problems")
@@ -192,6 +225,10 @@ class _Report:
         return [f"{s}: not evaluated, {why}" for s, why in skipped.items()] + items + self.picture_notes
 
 
+# The detail's columns that the summary's do not have, in the CSV.
+_CSV_MORE = ["precision", "recall", "threshold"] + [f"AUC {name}" for name in timeline.TRACKERS]
+
+
 def _timeline_file(name, sequence):
     return f"timeline-{sequence}-{name}.png"
 
@@ -219,6 +256,22 @@ _EXPLANATION = [
     "share is the wall time of a run on the first frame alone (start-up, loading, "
     "initialisation) over that of the whole run. Runs in parallel share the machine.",
     "Over all sequences every counted frame weighs the same; failures are summed.",
+    "Long-term measures, from the run without re-initialisation: a frame is reported present at "
+    "a threshold when the tracker says the object is present with at least that confidence (a "
+    "tracker that does not say counts as present with confidence 1 on every frame). Precision is "
+    "the mean overlap over the frames reported present, 0 where the object is not visible (its "
+    "ground truth holds no region); recall is the mean overlap over the frames where the object "
+    "is visible, 0 where it is not reported present; the F-score is their harmonic mean at the "
+    "threshold where it is largest. Over all sequences, precision and recall are the means of "
+    "the sequences' at each threshold.",
+    f"Calibration, for a fusion that traces its model: per frame with a known ground truth and "
+    f"per tracker inside, the model's marginal probability that the tracker is correct against "
+    f"whether its own region overlaps the ground truth by more than {calibration.ON_OBJECT}. "
+    "Brier score: the mean squared difference (0 is perfect, a constant 0.5 scores 0.25). AUC: "
+    "the area under the ROC curve, the chance that a tracker on the object has a higher "
+    "probability than one off it, ties counting one half; undefined (–) where all are of one "
+    "class. On detection frames the marginals are those before the detection anchors the model. "
+    "Over all sequences every pair weighs the same.",
     "Timelines, for a tracker that writes a trace of its decisions (TRACKER_TRACE): the overlap "
     "of each tracker inside the fusion, of the detection and of the output; the model's marginal "
     "probabilities; which trackers the most probable state holds correct and which made the "

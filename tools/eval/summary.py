@@ -1,6 +1,10 @@
-"""Results of many runs pooled per tracker: every counted frame weighs the same."""
+"""Results of many runs pooled per tracker: every counted frame weighs the same,
+except in the long-term measures, which average the sequences."""
 
+import calibration
+import longterm
 import measures
+import timeline
 
 
 def counted_overlaps(result):
@@ -31,7 +35,26 @@ def pooled(results):
         "first_frame_share": (sum(s["first_frame_seconds"] for s in timed) / seconds
                               if seconds else None),
         "incomplete": sum(1 for r in done if not r["supervised"]["complete"]),
+        "longterm": longterm.measures([longterm.Frames(r["overlaps"], r["presence"])
+                                       for r in done if r.get("presence")]),
+        "calibration": model_calibration([r["model"] for r in done if r.get("model")]),
     }
+
+
+def model_calibration(models):
+    """The calibration of the marginals over all trackers inside the fusion and of
+    each alone; None without a traced model."""
+    if not models:
+        return None
+
+    def pairs(tracker=None):
+        return [pair for m in models
+                for pair in calibration.pairs_of(m["marginals"], m["on_object"], tracker)]
+
+    result = calibration.measures(pairs())
+    result["trackers"] = {name: calibration.measures(pairs(k))
+                          for k, name in enumerate(timeline.TRACKERS)}
+    return result
 
 
 def per_run(result):
