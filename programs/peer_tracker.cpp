@@ -1,5 +1,7 @@
 // Runs one of OpenCV's own trackers under the file exchange: region.txt and
-// images.txt in, output.txt out, exactly like `tracker`.
+// images.txt in, output.txt out, exactly like `tracker`; with TRACKER_TRACE
+// set, whether it holds the object on each frame goes to that file.
+#include <cstdlib>
 #include <iostream>
 
 #include "base/exchange_runner.h"
@@ -8,7 +10,9 @@
 #include "base/vot.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<FrameTracker> tracker = argc == 2 ? makePeerTracker(argv[1]) : nullptr;
+  const char* trace = std::getenv("TRACKER_TRACE");
+  std::unique_ptr<FrameTracker> tracker =
+      argc == 2 ? makePeerTracker(argv[1], trace ? trace : "") : nullptr;
   if (!tracker) {
     std::cerr << "usage: peer-tracker NAME, with NAME one of:";
     for (const auto& name : peerTrackerNames()) std::cerr << " " << name;

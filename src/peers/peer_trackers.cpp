@@ -8,6 +8,8 @@
 #include <opencv2/tracking.hpp>
 #include <opencv2/tracking/tracking_legacy.hpp>
 
+#include "peers/peer_trace.h"
+
 namespace {
 
 using LegacyFactory = std::function<cv::Ptr<cv::legacy::Tracker>()>;
@@ -48,15 +50,18 @@ BBox boxFromRect(const cv::Rect2d& r) {
 }
 
 // Keeps the last region on frames where OpenCV's tracker says it lost the
-// object, so that every frame has a region as with our own tracker. An OpenCV
-// error stops the tracker for the rest of the run, reported once.
+// object, so that every frame has a region as with our own tracker; its
+// success flag is the confidence (1 or 0) and goes to the trace. An OpenCV
+// error stops the tracker for the rest of the run, reported once, and from
+// then on it holds the object nowhere.
 class PeerTracker : public FrameTracker {
  public:
-  PeerTracker(std::string name, LegacyFactory factory)
-      : name_(std::move(name)), factory_(std::move(factory)) {}
+  PeerTracker(std::string name, LegacyFactory factory, const std::string& traceFile)
+      : name_(std::move(name)), factory_(std::move(factory)), trace_(traceFile) {}
 
   void init(cv::Mat& image, BBox& region) override {
     last_ = region;
+    trace_.start();
     try {
       tracker_ = factory_();
       if (!tracker_->init(image, boundingRectInFrame(region, image.size()))) stop("refused the initial region");
@@ -66,15 +71,22 @@ class PeerTracker : public FrameTracker {
   }
 
   BBox track(cv::Mat& image) override {
-    if (!tracker_) return last_;
-    try {
-      cv::Rect2d found;
-      if (tracker_->update(image, found)) last_ = boxFromRect(found);
-    } catch (const cv::Exception& e) {
-      stop(e.what());
+    found_ = false;
+    if (tracker_) {
+      try {
+        cv::Rect2d found;
+        found_ = tracker_->update(image, found);
+        if (found_) last_ = boxFromRect(found);
+      } catch (const cv::Exception& e) {
+        found_ = false;
+        stop(e.what());
+      }
     }
+    trace_.frame(found_);
     return last_;
   }
+
+  double confidence() const override { return found_ ? 1.0 : 0.0; }
 
  private:
   void stop(const std::string& why) {
@@ -86,7 +98,9 @@ class PeerTracker : public FrameTracker {
   std::string name_;
   LegacyFactory factory_;
   cv::Ptr<cv::legacy::Tracker> tracker_;
+  PeerTrace trace_;
   BBox last_;
+  bool found_ = false;
 };
 
 }  // namespace
@@ -100,8 +114,8 @@ const std::vector<std::string>& peerTrackerNames() {
   return names;
 }
 
-std::unique_ptr<FrameTracker> makePeerTracker(const std::string& name) {
+std::unique_ptr<FrameTracker> makePeerTracker(const std::string& name, const std::string& traceFile) {
   const auto found = factories().find(name);
   if (found == factories().end()) return nullptr;
-  return std::make_unique<PeerTracker>(name, found->second);
+  return std::make_unique<PeerTracker>(name, found->second, traceFile);
 }

@@ -11,5 +11,9 @@
 // component of this system.
 const std::vector<std::string>& peerTrackerNames();
 
-// Null for a name that is not in peerTrackerNames().
-std::unique_ptr<FrameTracker> makePeerTracker(const std::string& name);
+// Null for a name that is not in peerTrackerNames(). With a trace file named,
+// the tracker writes there whether it holds the object on each frame (see
+// peer_trace.h). Its confidence() is 1 where OpenCV's tracker reported success
+// on the last frame and 0 elsewhere.
+std::unique_ptr<FrameTracker> makePeerTracker(const std::string& name,
+                                              const std::string& traceFile = "");

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "synthetic/synthetic_sequence.h"
 
 namespace {
@@ -62,6 +67,46 @@ TEST(PeerTrackers, BoostingTakesBoxOfFractionalSize) {
   SyntheticFrame next = sequence.frame(1);
   BBox found = tracker->track(next.image);
   EXPECT_GT(found.overlapGeneral(initial), 0.3);
+}
+
+// CSRT loses the object in the dark frames and says so; the trace has one
+// record a frame, and its presence is the tracker's confidence.
+TEST(PeerTrackers, TraceSaysOnEveryFrameWhetherThePeerHoldsTheObject) {
+  SyntheticSpec spec;
+  spec.width = 200;
+  spec.height = 150;
+  spec.objectWidth = 40;
+  spec.objectHeight = 30;
+  spec.frames = 30;
+  spec.darkStart = 10;
+  spec.darkLength = 8;
+  const SyntheticSequence sequence(spec);
+  const std::string file = testing::TempDir() + "peer_trace.jsonl";
+  startAsFreshProcess();
+  std::vector<std::string> expected = {"{\"frame\":0,\"kind\":\"start\",\"present\":true,\"confidence\":1}"};
+  {
+    std::unique_ptr<FrameTracker> tracker = makePeerTracker("csrt", file);
+    SyntheticFrame first = sequence.frame(0);
+    BBox initial = boxOf(first.object);
+    tracker->init(first.image, initial);
+    for (int k = 1; k < sequence.size(); ++k) {
+      SyntheticFrame frame = sequence.frame(k);
+      tracker->track(frame.image);
+      const bool present = tracker->confidence() == 1.0;
+      EXPECT_TRUE(present || tracker->confidence() == 0.0) << "frame " << k;
+      expected.push_back("{\"frame\":" + std::to_string(k) + ",\"kind\":\"tracking\",\"present\":" +
+                         (present ? "true,\"confidence\":1}" : "false,\"confidence\":0}"));
+    }
+  }
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove(file.c_str());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(expected[5].find("false"), std::string::npos) << "present before the dark frames";
+  bool lost = false;
+  for (const std::string& line : expected) lost = lost || line.find("false") != std::string::npos;
+  EXPECT_TRUE(lost) << "CSRT never reported the object lost";
 }
 
 TEST(PeerTrackers, CorrelationFilterAndUnknownNamesAreNotPeers) {

@@ -110,10 +110,12 @@ class Evaluation(unittest.TestCase):
         self.assertEqual(sum(1 for m in jump["model"]["marginals"] if m), 29)
         self.assertAlmostEqual(still["calibration"]["brier"], (18 + 2 * 11 + 2 * 5) / (3 * 34))
         self.assertAlmostEqual(still["calibration"]["trackers"]["FoT"]["auc"], 0.5)
-        # Without a trace the tracker counts as present throughout.
+        # A trace of presence alone, as the peers write, that ends with the run.
         short = self.run_of("short", "jump")
         self.assertIsNone(short["model"])
-        self.assertEqual(short["presence"][1:3], [[True, 1.0], [True, 1.0]])
+        self.assertEqual(short["presence"][1:], [[True, 0.5]] * 14 + [[False, 0.0]] * 15)
+        # Without a trace the tracker counts as present throughout.
+        self.assertEqual(self.run_of("crash", "jump")["presence"][1:], [[True, 1.0]] * 29)
 
     def test_every_bad_run_is_reported_and_the_evaluation_goes_on(self):
         expected = [

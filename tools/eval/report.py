@@ -121,7 +121,8 @@ class _Report:
                       for n in self.names if self.runs.get((n, s), {}).get("status") == "done"}
             plots.overlap_over_time(s, series, self.colour, os.path.join(folder, f"overlap-{s}.png"))
         for (n, s), run in self.runs.items():
-            if run.get("status") == "done" and run.get("trace"):
+            # Only the fusion's trace holds its decisions; a peer's holds its presence alone.
+            if run.get("status") == "done" and run.get("trace") and run.get("model"):
                 self._timeline(n, s, run, folder)
 
     def _timeline(self, name, sequence, run, folder):
