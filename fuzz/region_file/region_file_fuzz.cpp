@@ -28,6 +28,10 @@ void checkLine(const std::string& line) {
   const bool read = readRegionNumbers(line, numbers);
   for (float v : numbers)
     if (!std::isfinite(v)) std::abort();
+  // Decimal numbers and their separators only: no hexadecimal, no "inf", no
+  // letters taken for separators.
+  if (read && line.find_first_not_of("0123456789+-.eE, \t\r\v\f") != std::string::npos)
+    std::abort();
 
   VOTPolygon region;
   if (parseRegionLine(line, region)) {

@@ -62,7 +62,7 @@ TEST_F(TrackerRun, RegionLinesGiveTheDocumentedFirstLine) {
   for (const std::string bad : {"", "\n10,20,30,40\n", "7\n", "1,2,3\n", "1,2,3,4,5\n",
                                 "1,2,3,4,5,6\n", "1 2 3 4 5 6\n", "1,2,3,4,5,6,7\n",
                                 "1,2,3,4,5,6,7,8,9\n", "ten,20,30,40\n", "nan,1,2,3\n",
-                                "1,2,inf,4\n"}) {
+                                "1,2,inf,4\n", "0x10,0x10,0x20,0x20\n", "10,20,30,40xyz\n"}) {
     std::string err = run(bad, good + "\n" + good2 + "\n");
     auto lines = dir.outputLines();
     ASSERT_EQ(lines.size(), 2u) << bad;

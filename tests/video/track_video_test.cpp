@@ -183,6 +183,7 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
       {"'none*.png' --box 1,2,3,4", "no file matches none*.png"},
       {"input.mp4 --box 1,2,3", "is neither x,y,w,h nor four corners"},
       {"input.mp4 --box 10,ten,3,4", "is neither x,y,w,h nor four corners"},
+      {"input.mp4 --box 0x10,0x10,0x20,0x20", "is neither x,y,w,h nor four corners"},
       {"input.mp4 --box 500,500,20,20", "covers no pixel of the 160x120 frame"},
       {"input.mp4 --box 1,2,3,4 --start 9", "input.mp4 has only 3 frames"},
   };
