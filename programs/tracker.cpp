@@ -1,5 +1,5 @@
 // The whole tracker, under the benchmark's file exchange or as a TraX server.
-//   tracker [--trax] [--quiet] [--config FILE]
+//   tracker [--trax] [--quiet] [--profile NAME] [--config FILE]
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -19,15 +19,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tracker [--trax] [--quiet] [--config FILE]\n"
+    "usage: tracker [--trax] [--quiet] [--profile NAME] [--config FILE]\n"
     "Tracks the object of region.txt through the frames of images.txt, both in the working\n"
     "directory, into output.txt, with the fusion's commentary on standard output.\n"
     "  --trax         serve the TraX protocol instead, on standard input and output (also\n"
     "                 without this option when TRAX_IN/TRAX_OUT or TRAX_SOCKET is set); the\n"
     "                 commentary then goes to standard error\n"
     "  --quiet        drop the commentary\n"
-    "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) instead of\n"
-    "                 the built-in defaults\n";
+    "  --profile NAME the settings of a named profile: default (the best measured, also\n"
+    "                 without this option) or specified (the system as designed)\n"
+    "  --config FILE  settings from an OpenCV file-storage document (XML or YAML) over the\n"
+    "                 profile's\n";
 
 int serveTrax(const fusiontracker::Config& config, std::ostream* commentary, int standardOutput) {
   std::string error;
@@ -62,7 +64,11 @@ int main(int argc, char** argv) {
   // wherever it now leads.
   fusiontracker::Config config;
   try {
-    if (options.config) config = fusiontracker::Config::fromFile(options.config, &std::cout);
+    if (options.profile) config = fusiontracker::Config::forProfile(options.profile);
+    if (options.config) config = fusiontracker::Config::fromFile(options.config, config, &std::cout);
+    if (options.profile && config.profile() != options.profile)
+      throw fusiontracker::Error("--profile " + std::string(options.profile) + " but " +
+                                 options.config + " picks the profile " + config.profile());
   } catch (const fusiontracker::Error& e) {
     std::cerr << "tracker: " << e.what() << std::endl;
     return 2;

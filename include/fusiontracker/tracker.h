@@ -69,15 +69,31 @@ struct Result {
   double confidence = 0;
 };
 
-// The tracker's settings: the built-in defaults, a configuration file, or
+// The tracker's settings: a named profile, a configuration file over one, or
 // values set in code over either. Copies are independent.
+//
+// Profiles: "default" (what Config() gives) is the best configuration
+// measured so far, and may change from release to release; "specified" is
+// the system exactly as designed, whose results never change.
 class Config {
  public:
+  // The default profile.
   Config();
-  // An OpenCV file-storage document (XML or YAML) of top-level keys; keys it
-  // does not give keep their defaults and are noted, one line each, on `notes`
-  // when given. Throws Error when the file cannot be opened or parsed.
+  // The settings of a profile, one of profileNames(); throws Error for others.
+  static Config forProfile(const std::string& name);
+  static Config specified();
+  // The profile the settings started from.
+  const std::string& profile() const;
+  static std::vector<std::string> profileNames();
+
+  // An OpenCV file-storage document (XML or YAML) of top-level keys, read over
+  // `base` (by default the default profile); a `profile` key in it starts from
+  // that profile instead. Keys it does not give keep their values and are
+  // noted, one line each, on `notes` when given. Throws Error when the file
+  // cannot be opened or parsed, or names an unknown profile.
   static Config fromFile(const std::string& path, std::ostream* notes = nullptr);
+  static Config fromFile(const std::string& path, const Config& base,
+                         std::ostream* notes = nullptr);
   ~Config();
   Config(const Config& other);
   Config& operator=(const Config& other);
@@ -100,6 +116,7 @@ class Config {
 
  private:
   friend class Tracker;
+  explicit Config(std::unique_ptr<Record> record);
   std::unique_ptr<Record> record_;
 };
 

@@ -1,16 +1,15 @@
-#include <cmath>
 #include <fstream>
-#include <limits>
-#include <type_traits>
 
 #include <fusiontracker/tracker.h>
 
 #include "api/config_record.h"
+#include "base/profiles.h"
 #include "components/registry.h"
 
 namespace fusiontracker {
 
-Config::Config() : record_(std::make_unique<Record>()) {}
+Config::Config() : Config(forProfile(kDefaultProfile)) {}
+Config::Config(std::unique_ptr<Record> record) : record_(std::move(record)) {}
 Config::~Config() = default;
 Config::Config(const Config& other) : record_(std::make_unique<Record>(*other.record_)) {}
 Config& Config::operator=(const Config& other) {
@@ -18,16 +17,38 @@ Config& Config::operator=(const Config& other) {
   return *this;
 }
 
+Config Config::forProfile(const std::string& name) {
+  const Profile* profile = findProfile(name);
+  if (!profile) throw Error("unknown profile " + name + "; profiles are " + profileNamesText());
+  return Config(std::make_unique<Record>(Record{Properties::ofProfile(*profile), ""}));
+}
+
+Config Config::specified() { return forProfile(kSpecifiedProfile); }
+
+const std::string& Config::profile() const { return record_->properties.profile; }
+
+std::vector<std::string> Config::profileNames() {
+  std::vector<std::string> names;
+  for (const Profile& profile : profiles()) names.push_back(profile.name);
+  return names;
+}
+
 Config Config::fromFile(const std::string& path, std::ostream* notes) {
+  return fromFile(path, Config(), notes);
+}
+
+Config Config::fromFile(const std::string& path, const Config& base, std::ostream* notes) {
   if (!std::ifstream(path).good()) throw Error("cannot open the configuration file " + path);
   std::ostream none(nullptr);
-  Config config;
+  Config config = base;
   std::string why;
   switch (config.record_->properties.readFile(path, notes ? *notes : none, &why)) {
     case Properties::FileRead::read:
       return config;
     case Properties::FileRead::unopened:
       throw Error("cannot parse the configuration file " + path);
+    case Properties::FileRead::refused:
+      throw Error("the configuration file " + path + " cannot be used: " + why);
     case Properties::FileRead::unparsable:
       break;
   }
@@ -35,34 +56,14 @@ Config Config::fromFile(const std::string& path, std::ostream* notes) {
 }
 
 Config& Config::set(const std::string& key, double value) {
-  if (!std::isfinite(value)) throw Error("setting " + key + " must be a finite number");
-  bool known = false;
-  record_->properties.visitAllKeys([&](const char* name, auto& member) {
-    if (key != name) return;
-    known = true;
-    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, int>) {
-      const double rounded = std::nearbyint(value);
-      if (std::fabs(rounded) > std::numeric_limits<int>::max())
-        throw Error("setting " + key + " is out of the range of integers");
-      member = int(rounded);
-    } else {
-      member = value;
-    }
-  });
-  if (!known) throw Error("unknown setting " + key);
+  const std::string problem = record_->properties.set(key, value);
+  if (!problem.empty()) throw Error(problem);
   return *this;
 }
 
 double Config::get(const std::string& key) const {
-  Properties properties = record_->properties;
   double value = 0;
-  bool known = false;
-  properties.visitAllKeys([&](const char* name, auto& member) {
-    if (key != name) return;
-    known = true;
-    value = double(member);
-  });
-  if (!known) throw Error("unknown setting " + key);
+  if (!record_->properties.get(key, value)) throw Error("unknown setting " + key);
   return value;
 }
 

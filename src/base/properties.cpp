@@ -50,9 +50,63 @@ template void Properties::read<double>(double&, cv::FileStorage&, const std::str
 template bool Properties::readOptional<int>(int&, cv::FileStorage&, const std::string&);
 template bool Properties::readOptional<double>(double&, cv::FileStorage&, const std::string&);
 
-void Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
+Properties Properties::ofProfile(const Profile& profile) {
+  Properties properties;
+  properties.profile = profile.name;
+  for (const auto& [key, value] : profile.values) {
+    const std::string problem = properties.set(key, value);
+    CV_Assert(problem.empty());
+  }
+  return properties;
+}
+
+std::string Properties::set(const std::string& key, double value) {
+  if (!std::isfinite(value)) return "setting " + key + " must be a finite number";
+  std::string problem = "unknown setting " + key;
+  visitAllKeys([&](const char* name, auto& member) {
+    if (key != name) return;
+    problem.clear();
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, int>) {
+      const double rounded = std::nearbyint(value);
+      if (std::fabs(rounded) > std::numeric_limits<int>::max())
+        problem = "setting " + key + " is out of the range of integers";
+      else
+        member = int(rounded);
+    } else {
+      member = value;
+    }
+  });
+  return problem;
+}
+
+bool Properties::get(const std::string& key, double& value) const {
+  Properties copy = *this;
+  bool known = false;
+  copy.visitAllKeys([&](const char* name, auto& member) {
+    if (key != name) return;
+    known = true;
+    value = double(member);
+  });
+  return known;
+}
+
+std::string Properties::readProfile(cv::FileStorage& fs) {
+  const cv::FileNode node = fs.isOpened() ? fs["profile"] : cv::FileNode();
+  if (node.empty()) return "";
+  const Profile* picked = node.isString() ? findProfile(node.string()) : nullptr;
+  if (picked) {
+    *this = ofProfile(*picked);
+    return "";
+  }
+  const std::string given = node.isString() ? "\"" + node.string() + "\"" : "not a name";
+  return "profile is " + given + "; it is one of " + profileNamesText();
+}
+
+std::string Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
+  if (std::string problem = readProfile(fs); !problem.empty()) return problem;
   visitKeys([&](const char* key, auto& value) { read(value, fs, key, notes); });
   visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
+  return "";
 }
 
 namespace {
@@ -62,8 +116,9 @@ namespace {
 constexpr std::chrono::seconds kReadLimit(10);
 
 // The child's report: a tag, then for a read document the values of every
-// member in visitAllKeys order and the notes, or else the reason.
-constexpr char kRead = 'r', kUnopened = 'u', kUnparsable = 'p';
+// member in visitAllKeys order, the profile's name ended by a NUL and the
+// notes, or else the reason.
+constexpr char kRead = 'r', kUnopened = 'u', kUnparsable = 'p', kRefused = 'x';
 
 bool holdsKeys(const cv::FileStorage& fs) {
   // Looking a key up in a list or a number throws.
@@ -92,12 +147,13 @@ std::string Properties::readInThisProcess(const std::string& file) const {
   if (!holdsKeys(fs)) return kUnparsable + std::string("its top level is no map of keys");
   Properties read = *this;
   std::ostringstream notes;
-  read.readKeys(fs, notes);
+  if (const std::string problem = read.readKeys(fs, notes); !problem.empty())
+    return kRefused + problem;
   std::string report(1, kRead);
   read.visitAllKeys([&](const char*, auto& value) {
     report.append(reinterpret_cast<const char*>(&value), sizeof value);
   });
-  return report + notes.str();
+  return report + read.profile + '\0' + notes.str();
 }
 
 Properties::FileRead Properties::readFile(const std::string& file, std::ostream& notes,
@@ -105,9 +161,15 @@ Properties::FileRead Properties::readFile(const std::string& file, std::ostream&
   const IsolatedCall call = callIsolated([&] { return readInThisProcess(file); }, kReadLimit);
   const std::string& report = call.output;
   const char tag = report.empty() ? '\0' : report[0];
-  if (call.end == IsolatedCall::End::finished && tag == kUnopened) return FileRead::unopened;
-  if (call.end != IsolatedCall::End::finished || tag != kRead ||
-      report.size() < 1 + valuesSize()) {
+  const bool finished = call.end == IsolatedCall::End::finished;
+  if (finished && tag == kUnopened) return FileRead::unopened;
+  if (finished && tag == kRefused && report.size() > 1) {
+    if (why) *why = report.substr(1);
+    return FileRead::refused;
+  }
+  const size_t profileEnd = report.find('\0', 1 + valuesSize());
+  if (!finished || tag != kRead || profileEnd == std::string::npos ||
+      !findProfile(report.substr(1 + valuesSize(), profileEnd - 1 - valuesSize()))) {
     if (why) {
       if (call.end == IsolatedCall::End::overran)
         *why = "OpenCV's reader did not finish on it";
@@ -123,19 +185,25 @@ Properties::FileRead Properties::readFile(const std::string& file, std::ostream&
     std::memcpy(&value, report.data() + at, sizeof value);
     at += sizeof value;
   });
-  notes << report.substr(at);
+  profile = report.substr(at, profileEnd - at);
+  notes << report.substr(profileEnd + 1);
   return FileRead::read;
 }
 
-Properties::Properties(const std::string& file, std::ostream& notes) {
+Properties::Properties(const std::string& file, std::ostream& notes)
+    : Properties(ofProfile(*findProfile(kDefaultProfile))) {
   // A file that cannot be opened reads as an empty one; asking OpenCV first
   // would only add its own complaint to the output.
   if (std::ifstream(file).good()) {
-    const FileRead read = readFile(file, notes);
+    std::string why;
+    const FileRead read = readFile(file, notes, &why);
     if (read == FileRead::read) return;
     if (read == FileRead::unparsable)
       std::cerr << "Error parsing configuration file " << file << "! Keeping the defaults."
                 << std::endl;
+    if (read == FileRead::refused)
+      std::cerr << "Error in configuration file " << file << ": " << why
+                << "! Keeping the defaults." << std::endl;
   }
   cv::FileStorage none;
   readKeys(none, notes);

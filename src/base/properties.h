@@ -5,9 +5,12 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/profiles.h"
+
 // The configuration record: parameters of the flock of trackers, of the
 // model's re-estimation and of the detector. Members are named after their
-// file keys.
+// file keys; their built-in values are the system as designed (the profile
+// "specified").
 struct Properties {
   int fot_klt_winSize = 9;
   int fot_klt_maxLevel = 5;
@@ -39,23 +42,38 @@ struct Properties {
   // the model re-estimates nothing on it; 0 re-estimates on every detection.
   int hmm_skipAllWrongAnchors = 0;
 
+  // The profile the values started from: a file's `profile` key names it.
+  std::string profile = kSpecifiedProfile;
+
   Properties() = default;
-  // Defaults first, then every key found at the top level of an OpenCV
-  // file-storage document (XML or YAML). A file that cannot be opened or parsed
-  // keeps the defaults. Keys the file does not give are noted on `notes`.
+  // The built-in values with the profile's over them.
+  static Properties ofProfile(const Profile& profile);
+  // The default profile first, then every key found at the top level of an
+  // OpenCV file-storage document (XML or YAML). A file that cannot be opened,
+  // parsed or used keeps the defaults. Keys the file does not give are noted
+  // on `notes`.
   explicit Properties(const std::string& file, std::ostream& notes = std::cout);
 
-  // Reads every key of the record from `fs` over the current values, in the
-  // order of visitKeys, then the optional keys.
-  void readKeys(cv::FileStorage& fs, std::ostream& notes);
+  // One member by its file key, as a file gives it: integer members take the
+  // nearest integer. Returns why the value cannot be set, or "" once it is.
+  std::string set(const std::string& key, double value);
+  // The member of that key as a double; false for an unknown key.
+  bool get(const std::string& key, double& value) const;
+
+  // Reads every key of the record from `fs` over the current values: first
+  // the profile, whose values then replace the current ones, then the keys in
+  // the order of visitKeys, then the optional keys. Returns why the document
+  // cannot be used (an unknown profile), or "".
+  std::string readKeys(cv::FileStorage& fs, std::ostream& notes);
 
   // How reading a settings document went.
-  enum class FileRead { read, unopened, unparsable };
+  enum class FileRead { read, unopened, unparsable, refused };
   // Reads every key of the existing document `file` over the current values,
   // as readKeys does, when OpenCV opens it as a map of keys (`read`); else the
-  // values stay as they were and `why` says why it is `unparsable`. OpenCV's
-  // reader runs in a child process: it can crash or loop for ever on a
-  // malformed document, and that must only make the document unparsable.
+  // values stay as they were and `why` says why it is `unparsable` or why its
+  // values are `refused`. OpenCV's reader runs in a child process: it can
+  // crash or loop for ever on a malformed document, and that must only make
+  // the document unparsable.
   FileRead readFile(const std::string& file, std::ostream& notes, std::string* why = nullptr);
 
   // Calls visit(key, member) for every member but the optional ones, in the
@@ -104,6 +122,8 @@ struct Properties {
   static bool readOptional(T& value, cv::FileStorage& fs, const std::string& key);
 
  private:
+  // The file's `profile` key, when it has one, as readKeys reads it.
+  std::string readProfile(cv::FileStorage& fs);
   // readFile's work, done in the child: a tag and the values or the reason.
   std::string readInThisProcess(const std::string& file) const;
 };

@@ -10,6 +10,8 @@ bool parseTrackerOptions(int argc, char** argv, TrackerOptions& options) {
       options.quiet = true;
     else if (std::strcmp(argv[k], "--config") == 0 && k + 1 < argc && !options.config)
       options.config = argv[++k];
+    else if (std::strcmp(argv[k], "--profile") == 0 && k + 1 < argc && !options.profile)
+      options.profile = argv[++k];
     else
       return false;
   }

@@ -1,8 +1,9 @@
 #pragma once
 
-// tracker [--trax] [--quiet] [--config FILE]
+// tracker [--trax] [--quiet] [--profile NAME] [--config FILE]
 struct TrackerOptions {
   bool trax = false, quiet = false;
+  const char* profile = nullptr;
   const char* config = nullptr;
 };
 

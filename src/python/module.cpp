@@ -90,13 +90,16 @@ struct PyTracker {
   std::mutex busy;
 };
 
+// The profile first, whatever the order of the keywords, then the rest over it.
 fusiontracker::Config configOf(const py::kwargs& settings) {
   fusiontracker::Config config;
+  if (settings.contains("profile"))
+    config = fusiontracker::Config::forProfile(settings["profile"].cast<std::string>());
   for (const auto& item : settings) {
     const std::string key = py::str(item.first);
     if (key == "component")
       config.component(item.second.cast<std::string>());
-    else
+    else if (key != "profile")
       config.set(key, item.second.cast<double>());
   }
   return config;
@@ -130,9 +133,12 @@ PYBIND11_MODULE(fusiontracker, m) {
       .def_readonly("confidence", &fusiontracker::Result::confidence);
 
   py::class_<fusiontracker::Config>(m, "Config",
-                             "Settings: Config(fot_klt_winSize=7, component='kcf'), or from_file.")
+                             "Settings: Config(profile='specified', fot_klt_winSize=7, component='kcf'), or from_file.")
       .def(py::init(&configOf))
       .def_static("from_file", [](const std::string& path) { return fusiontracker::Config::fromFile(path); })
+      .def_static("specified", &fusiontracker::Config::specified)
+      .def_property_readonly("profile", &fusiontracker::Config::profile)
+      .def_static("profile_names", &fusiontracker::Config::profileNames)
       .def("set", &fusiontracker::Config::set, py::return_value_policy::reference_internal)
       .def("get", &fusiontracker::Config::get)
       .def_static("keys", &fusiontracker::Config::keys)

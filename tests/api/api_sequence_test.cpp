@@ -48,10 +48,11 @@ struct SequenceRun {
   std::vector<size_t> frameStarts;
 };
 
-SequenceRun track(const std::string& sequence, int frames) {
+SequenceRun track(const std::string& sequence, int frames,
+                  const fusiontracker::Config& config = fusiontracker::Config()) {
   SequenceRun run;
   std::ostringstream sink;
-  fusiontracker::Tracker tracker(fusiontracker::Config(), &sink);
+  fusiontracker::Tracker tracker(config, &sink);
   char name[32];
   for (int i = 1; i <= frames; ++i) {
     std::snprintf(name, sizeof(name), "/color/%08d.jpg", i);
@@ -86,11 +87,13 @@ std::string lastValue(const std::string& text, const std::string& label) {
   return text.substr(start, text.find('\n', start) - start);
 }
 
-TEST(ApiSequence, SyntheticSequenceGivesTheExchangeRegionsAndCommentary) {
+TEST(ApiSequence, SyntheticSequenceGivesTheExchangeRegionsAndCommentaryOfEachProfile) {
   const std::string folder = ::testing::TempDir() + "api_synthetic";
   fs::create_directories(folder);
   ASSERT_TRUE(SyntheticSequence(SyntheticSpec()).write(folder));
-  expectExchangeRun(track(folder, 30), kReferenceDir + "/synthetic");
+  for (const std::string& profile : fusiontracker::Config::profileNames())
+    expectExchangeRun(track(folder, 30, fusiontracker::Config::forProfile(profile)),
+                      kReferenceDir + "/" + profile + "/synthetic");
   fs::remove_all(folder);
 }
 
@@ -100,7 +103,7 @@ TEST(ApiSequence, SharedSequenceVerdictsAreTheModelsLines) {
   const std::string sequence = std::string(TRACKER_SEQUENCES_DIR) + "/book";
   if (!fs::exists(sequence + "/groundtruth.txt")) GTEST_SKIP() << "no " << sequence;
   const SequenceRun run = track(sequence, 20);
-  expectExchangeRun(run, kReferenceDir + "/book");
+  expectExchangeRun(run, kReferenceDir + "/default/book");
 
   int detections = 0, states = 0;
   for (size_t k = 0; k < run.results.size(); ++k) {

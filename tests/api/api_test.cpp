@@ -167,6 +167,36 @@ TEST(Config, SettingsInCodeFollowTheFileRules) {
   EXPECT_EQ(config.component("kcf").component("").component(), "");
 }
 
+TEST(Config, ProfilesNameTheirSettings) {
+  EXPECT_EQ(fusiontracker::Config().profile(), "default");
+  EXPECT_EQ(fusiontracker::Config::specified().profile(), "specified");
+  EXPECT_EQ(fusiontracker::Config::forProfile("default").set("fot_klt_count", 7).profile(), "default");
+  const std::vector<std::string> names = fusiontracker::Config::profileNames();
+  EXPECT_EQ(names, (std::vector<std::string>{"default", "specified"}));
+  EXPECT_EQ(errorOf([] { fusiontracker::Config::forProfile("fast"); }),
+            "unknown profile fast; profiles are default, specified");
+
+  // A file goes over the base it is given, or over the profile it names.
+  const std::string dir = ::testing::TempDir();
+  std::ofstream(dir + "api_plain.yml") << "%YAML:1.0\nfot_klt_count: 7\n";
+  std::ofstream(dir + "api_named.yml") << "%YAML:1.0\nprofile: default\nfot_klt_count: 7\n";
+  std::ofstream(dir + "api_unknown.yml") << "%YAML:1.0\nprofile: fast\n";
+  const fusiontracker::Config base = fusiontracker::Config::specified().set("fot_klt_winSize", 5);
+  const fusiontracker::Config plain = fusiontracker::Config::fromFile(dir + "api_plain.yml", base);
+  EXPECT_EQ(plain.profile(), "specified");
+  EXPECT_EQ(plain.get("fot_klt_winSize"), 5);
+  EXPECT_EQ(plain.get("fot_klt_count"), 7);
+  const fusiontracker::Config named = fusiontracker::Config::fromFile(dir + "api_named.yml", base);
+  EXPECT_EQ(named.profile(), "default");
+  EXPECT_EQ(named.get("fot_klt_winSize"), 9);
+  EXPECT_EQ(fusiontracker::Config::fromFile(dir + "api_plain.yml").profile(), "default");
+  EXPECT_EQ(errorOf([&] { fusiontracker::Config::fromFile(dir + "api_unknown.yml"); }),
+            "the configuration file " + dir +
+                "api_unknown.yml cannot be used: profile is \"fast\"; it is one of default, specified");
+  for (const char* name : {"api_plain.yml", "api_named.yml", "api_unknown.yml"})
+    std::remove((dir + name).c_str());
+}
+
 TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   const std::string dir = ::testing::TempDir();
   std::ofstream(dir + "api_settings.yml") << "%YAML:1.0\nfot_klt_winSize: 7\n";

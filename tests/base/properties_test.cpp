@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,60 @@ TEST_F(PropertiesFile, MalformedFileKeepsDefaultsAndReportsOnStderr) {
     EXPECT_EQ(countLines(log, "not specified in file."), 17) << text;
     EXPECT_NE(err.find("Error parsing configuration file " + path), std::string::npos) << text;
   }
+}
+
+// A file's profile key picks the values its other keys go over; a profile
+// that does not exist refuses the file.
+TEST_F(PropertiesFile, ProfileKeyPicksTheValuesTheFileGoesOver) {
+  for (const Profile& profile : profiles()) {
+    Properties p = load(write("profile.yml", "%YAML:1.0\nprofile: " + std::string(profile.name) +
+                                                 "\nfot_klt_count: 7\n"));
+    EXPECT_EQ(p.profile, profile.name);
+    EXPECT_EQ(p.fot_klt_count, 7);
+    EXPECT_EQ(log.find("profile"), std::string::npos) << log;
+  }
+  EXPECT_EQ(load(write("plain.yml", "%YAML:1.0\nfot_klt_count: 7\n")).profile, kDefaultProfile);
+
+  struct Bad {
+    const char* value;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"fast", "profile is \"fast\"; it is one of default, specified"},
+                         Bad{"3", "profile is not a name; it is one of default, specified"},
+                         Bad{"[default]", "profile is not a name"}}) {
+    const std::string path = write("bad-profile.yml", "%YAML:1.0\nprofile: " +
+                                                          std::string(bad.value) +
+                                                          "\nfot_klt_count: 7\n");
+    ::testing::internal::CaptureStderr();
+    Properties p = load(path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.fot_klt_count, 20) << bad.value;
+    EXPECT_NE(err.find("Error in configuration file " + path + ": " + bad.message), std::string::npos)
+        << err;
+    std::string why;
+    Properties q;
+    std::ostringstream notes;
+    EXPECT_EQ(q.readFile(path, notes, &why), Properties::FileRead::refused) << bad.value;
+    EXPECT_NE(why.find(bad.message), std::string::npos) << why;
+  }
+}
+
+// The specified profile is the built-in record itself; every other profile
+// names keys the record has.
+TEST(Properties, ProfilesAreListsOfKnownKeysOverTheDesignedValues) {
+  ASSERT_NE(findProfile(kSpecifiedProfile), nullptr);
+  ASSERT_NE(findProfile(kDefaultProfile), nullptr);
+  EXPECT_EQ(findProfile("fast"), nullptr);
+  EXPECT_TRUE(findProfile(kSpecifiedProfile)->values.empty());
+  for (const Profile& profile : profiles())
+    for (const auto& [key, value] : profile.values) {
+      Properties p;
+      EXPECT_EQ(p.set(key, value), "") << profile.name << " " << key;
+      double read = 0;
+      EXPECT_TRUE(Properties::ofProfile(profile).get(key, read));
+      EXPECT_EQ(read, value) << profile.name << " " << key;
+    }
+  EXPECT_EQ(Properties::ofProfile(*findProfile(kSpecifiedProfile)).profile, kSpecifiedProfile);
 }
 
 TEST(Properties, DefaultsAreTheDocumentedValues) {

@@ -141,7 +141,8 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
   EXPECT_EQ(log.find("Parameter \"fot_klt_winSize\""), std::string::npos);
   EXPECT_EQ(dir.outputLines().size(), 2u);
 
-  for (const std::string args : {" --config", " --bogus", " region.txt", " --config a b"}) {
+  for (const std::string args : {" --config", " --bogus", " region.txt", " --config a b",
+                                  " --profile", " --profile default --profile default"}) {
     err = runIn(dir, tracker + args);
     EXPECT_NE(err.find("usage: tracker"), std::string::npos) << args << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << args << err;
@@ -154,6 +155,31 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
     EXPECT_NE(err.find("tracker: cannot "), std::string::npos) << file << err;
     EXPECT_NE(err.find(file), std::string::npos) << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << file << err;
+  }
+}
+
+TEST_F(TrackerRun, ProfileOptionPicksTheSettingsAndBadOnesExitTwo) {
+  dir.write("region.txt", "10,10,20,15\n");
+  dir.write("images.txt", good + "\n" + good2 + "\n");
+  dir.write("default.yml", "%YAML:1.0\nprofile: default\n");
+  dir.write("fast.yml", "%YAML:1.0\nprofile: fast\n");
+  std::string err = runIn(dir, tracker + " --profile specified --quiet");
+  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+  EXPECT_EQ(dir.outputLines().size(), 2u);
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{" --profile fast", "tracker: unknown profile fast; profiles are default, specified\n"},
+        Case{" --profile specified --config default.yml",
+             "tracker: --profile specified but default.yml picks the profile default\n"},
+        Case{" --config fast.yml",
+             "tracker: the configuration file fast.yml cannot be used: profile is \"fast\"; it is "
+             "one of default, specified\n"}}) {
+    err = runIn(dir, tracker + c.args);
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.args << err;
+    EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << c.args << err;
   }
 }
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 build="$1"
 source="$2"
-reference="$source/tests/fusion/reference/synthetic"
+reference="$source/tests/fusion/reference/default/synthetic"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 

@@ -19,8 +19,8 @@ def result_line(polygon):
     return ",".join("%g" % value for corner in polygon for value in corner)
 
 
-def track(sequence, frames):
-    tracker = fusiontracker.Tracker()
+def track(sequence, frames, config=None):
+    tracker = fusiontracker.Tracker(config or fusiontracker.Config())
     lines = []
     for index in range(1, frames + 1):
         frame = cv2.imread(f"{sequence}/color/{index:08d}.jpg", cv2.IMREAD_COLOR)

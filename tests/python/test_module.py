@@ -16,8 +16,8 @@ REFERENCE_DIR = os.environ["TRACKER_REFERENCE_DIR"]
 SEQUENCES_DIR = os.environ.get("TRACKER_SEQUENCES_DIR", "")
 
 
-def reference_lines(name):
-    with open(f"{REFERENCE_DIR}/{name}/output.txt") as output:
+def reference_lines(name, profile="default"):
+    with open(f"{REFERENCE_DIR}/{profile}/{name}/output.txt") as output:
         return output.read().splitlines()[1:]
 
 
@@ -38,6 +38,17 @@ class SyntheticSequence(unittest.TestCase):
     def test_regions_are_those_of_the_file_exchange(self):
         expected = reference_lines("synthetic")
         self.assertEqual(track(self.sequence, len(expected) + 1), expected)
+
+    def test_profiles_give_their_references(self):
+        for profile in fusiontracker.Config.profile_names():
+            with self.subTest(profile):
+                config = fusiontracker.Config(fot_klt_count=20, profile=profile)
+                self.assertEqual(config.profile, profile)
+                expected = reference_lines("synthetic", profile)[:20]
+                self.assertEqual(track(self.sequence, len(expected) + 1, config), expected)
+        self.assertEqual(fusiontracker.Config.specified().profile, "specified")
+        with self.assertRaises(fusiontracker.Error):
+            fusiontracker.Config(profile="fast")
 
     def test_results_carry_box_polygon_and_the_models_view(self):
         tracker = fusiontracker.Tracker()

@@ -1,0 +1,25 @@
+#include "base/profiles.h"
+
+const char* const kSpecifiedProfile = "specified";
+const char* const kDefaultProfile = "default";
+
+const std::vector<Profile>& profiles() {
+  static const std::vector<Profile> all = {
+      // Each value: the key, the value, and the measurement that chose it.
+      {kDefaultProfile, {}},
+      {kSpecifiedProfile, {}},
+  };
+  return all;
+}
+
+const Profile* findProfile(const std::string& name) {
+  for (const Profile& profile : profiles())
+    if (name == profile.name) return &profile;
+  return nullptr;
+}
+
+std::string profileNamesText() {
+  std::string text;
+  for (const Profile& profile : profiles()) text += (text.empty() ? "" : ", ") + std::string(profile.name);
+  return text;
+}
