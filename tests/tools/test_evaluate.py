@@ -10,6 +10,10 @@ import unittest
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "eval"))
+
+import jobs  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 EVALUATE = os.path.join(HERE, "..", "..", "tools", "eval", "evaluate")
 FAKE = os.path.join(HERE, "fake_tracker.py")
@@ -149,6 +153,22 @@ class Evaluation(unittest.TestCase):
         for name in ("jump.mp4", "jump-sheet.png", "shortgt.mp4", "shortgt-sheet.png"):
             self.assertGreater(os.path.getsize(os.path.join(self.out, "pictures", name)), 0, name)
         self.assertIn("pictures/jump.mp4", self.report)
+
+
+class TrackerCommand(unittest.TestCase):
+    def test_files_of_the_current_folder_are_named_by_their_full_path(self):
+        # Runs happen in scratch folders, where a relative settings file is not.
+        with tempfile.TemporaryDirectory() as root:
+            here = os.getcwd()
+            os.chdir(root)
+            try:
+                open("my.yml", "w").close()
+                mine = os.path.abspath("my.yml")
+                t = jobs.parse_tracker("mine=bin/tracker --config my.yml --x=my.yml --y=nofile nofile")
+            finally:
+                os.chdir(here)
+            self.assertEqual(t["argv"][1:], ["--config", mine, "--x=" + mine, "--y=nofile", "nofile"])
+            self.assertEqual(t["argv"][0], os.path.join(os.path.dirname(mine), "bin", "tracker"))
 
 
 class JobList(unittest.TestCase):

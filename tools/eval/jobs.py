@@ -23,9 +23,19 @@ TRACE_EXTENSION = ".trace.jsonl"
 _TRACKER_NAME = re.compile(r"^[A-Za-z0-9_.+-]+$")
 
 
+def _from_here(argument):
+    """An argument (or the value of an --option=value) that names a file of the
+    current folder, as an absolute path."""
+    option, sep, value = argument.partition("=")
+    if sep and option.startswith("-") and value and os.path.isfile(value):
+        return option + "=" + os.path.abspath(value)
+    return os.path.abspath(argument) if os.path.isfile(argument) else argument
+
+
 def parse_tracker(spec):
-    """NAME=COMMAND, the command split as a shell would; a relative program path
-    is taken from the current folder, as runs happen in scratch folders."""
+    """NAME=COMMAND, the command split as a shell would. Runs happen in scratch
+    folders, so a relative program path is taken from the current folder, and
+    so is every argument that names a file there (a settings file, say)."""
     name, sep, command = spec.partition("=")
     if not sep or not command.strip():
         raise ValueError(f"tracker '{spec}' is not NAME=COMMAND")
@@ -34,6 +44,7 @@ def parse_tracker(spec):
     argv = shlex.split(command)
     if os.sep in argv[0]:
         argv[0] = os.path.abspath(argv[0])
+    argv[1:] = [_from_here(a) for a in argv[1:]]
     return {"name": name, "command": command, "argv": argv}
 
 

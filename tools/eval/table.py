@@ -1,0 +1,142 @@
+"""The model's table as text: per group of sequences the short-term measures, the
+long-term F-score and the calibration of the model, and the targets of the
+fusion checked. Rows are trackers, columns sequences; values in [0, 1] drop
+their leading 0 so that many fit on a line."""
+
+import summary
+
+# The targets: per shared sequence no worse than its best component by more
+# than this, the shared mean at least MEAN, at most FAILURES supervised
+# failures over the shared sequences, the marginals' AUC at least AUC over
+# every sequence, and a long-term F-score above the reference peer's on the
+# cases where the object leaves.
+COMPONENT_MARGIN = 0.02
+MEAN = 0.60
+FAILURES = 4
+AUC = 0.85
+
+
+def fraction(value):
+    if value is None:
+        return "–"
+    return "1.00" if value >= 0.9995 else f"{value:.3f}".lstrip("0") or ".000"
+
+
+class Results:
+    """The results of a table, measured per tracker over any set of sequences."""
+
+    def __init__(self, results):
+        self.runs = {(r["tracker"], r["sequence"]): r for r in results if r["status"] == "done"}
+        self._measured = {}
+
+    def measured(self, tracker, sequences):
+        """The pooled measures of the tracker over the sequences it was run on, or
+        None where it has none of them."""
+        key = (tracker, tuple(sequences))
+        if key not in self._measured:
+            done = [self.runs[(tracker, s)] for s in sequences if (tracker, s) in self.runs]
+            self._measured[key] = summary.pooled(done) if done else None
+        return self._measured[key]
+
+    def has_model(self, tracker):
+        return any(r.get("model") for (t, _), r in self.runs.items() if t == tracker)
+
+
+def _short_term(m):
+    if m is None:
+        return "–"
+    lost = "–" if m["lost_share"] is None else f"{100 * m['lost_share']:.0f}%"
+    return f"{fraction(m['average_overlap'])} {lost:>4} {m['failures']:>2}"
+
+
+def _presence_and_model(m):
+    if m is None:
+        return "–"
+    cells = [fraction(m["longterm"]["f_score"])]
+    if m["calibration"]:
+        cells += [fraction(m["calibration"]["brier"]), fraction(m["calibration"]["auc"])]
+    return " ".join(cells)
+
+
+def block(title, names, columns, cell):
+    """Lines of a block: `columns` are (heading, value) pairs, `cell(name, value)`
+    the text of a row's column."""
+    rows = [[name] + [cell(name, value) for _, value in columns] for name in names]
+    headings = ["tracker"] + [heading for heading, _ in columns]
+    widths = [max(len(r[k]) for r in rows + [headings]) for k in range(len(headings))]
+
+    def line(row):
+        return "  ".join([row[0].ljust(widths[0])] + [c.rjust(w) for c, w in zip(row[1:], widths[1:])])
+
+    return [f"== {title}", line(headings)] + [line(r) for r in rows]
+
+
+def group_blocks(results, names, title, sequences, mean_of_means=False):
+    """The blocks of one group of sequences, with the group pooled in the last
+    columns (and the mean of the sequences' mean overlaps, if asked)."""
+    columns = [(s, [s]) for s in sequences] + [("pooled", list(sequences))]
+    short = block(f"{title}: mean overlap, lost frames, supervised failures", names, columns,
+                  lambda n, seqs: _short_term(results.measured(n, seqs)))
+    if mean_of_means:
+        short[1] += "  mean of means"
+        for k, name in enumerate(names):
+            means = [results.measured(name, [s]) for s in sequences]
+            value = (sum(m["average_overlap"] for m in means) / len(means)
+                     if all(m and m["average_overlap"] is not None for m in means) else None)
+            short[2 + k] += "  " + fraction(value).rjust(len("mean of means"))
+    presence = block(f"{title}: long-term F-score; for a traced model also the Brier score and AUC "
+                     "of its marginals", names, columns,
+                     lambda n, seqs: _presence_and_model(results.measured(n, seqs)))
+    return short + presence
+
+
+def _check(ok, text):
+    return ("ok " if ok else "NO ") + text
+
+
+def target_block(results, candidates, components, shared, leaving, every, reference):
+    """The targets checked for each candidate, under a row of the bounds."""
+    columns, bounds = [], {}
+    for s in shared:
+        measured = [(results.measured(c, [s]), c) for c in components]
+        best = max(((m["average_overlap"], c) for m, c in measured
+                    if m and m["average_overlap"] is not None), default=None)
+        if best:
+            bounds[s] = (best[0] - COMPONENT_MARGIN, f"{fraction(best[0] - COMPONENT_MARGIN)} {best[1]}")
+        columns.append((s, s))
+    ref_shared = results.measured(reference, shared)
+    ref_leaving = results.measured(reference, leaving)
+    bound_row = {s: text for s, (_, text) in bounds.items()}
+    bound_row["mean"] = f"{fraction(MEAN)} ({reference} {fraction(ref_shared and ref_shared['average_overlap'])})"
+    bound_row["failures"] = f"{FAILURES} ({reference} {ref_shared['failures'] if ref_shared else '–'})"
+    bound_row["auc"] = fraction(AUC)
+    ref_f = ref_leaving and ref_leaving["longterm"]["f_score"]
+    bound_row["f"] = f"> {fraction(ref_f)} {reference}"
+    columns += [("mean", "mean"), ("failures", "failures"), ("AUC", "auc"), ("F, leaving", "f")]
+
+    def cell(name, column):
+        if name == "bound":
+            return bound_row.get(column, "–")
+        if column in bounds:
+            m = results.measured(name, [column])
+            value = m and m["average_overlap"]
+            return "–" if value is None else _check(value >= bounds[column][0], fraction(value))
+        if column == "mean":
+            m = results.measured(name, shared)
+            value = m and m["average_overlap"]
+            return "–" if value is None else _check(value >= MEAN, fraction(value))
+        if column == "failures":
+            m = results.measured(name, shared)
+            return "–" if m is None else _check(m["failures"] <= FAILURES, str(m["failures"]))
+        if column == "auc":
+            m = results.measured(name, every)
+            value = m and m["calibration"] and m["calibration"]["auc"]
+            return "–" if value is None else _check(value >= AUC, fraction(value))
+        m = results.measured(name, leaving)
+        value = m and m["longterm"]["f_score"]
+        return "–" if value is None or ref_f is None else _check(value > ref_f, fraction(value))
+
+    return block("targets: each shared sequence no worse than its best component - "
+                 f"{COMPONENT_MARGIN:g}; shared mean; failures over the shared; AUC over every "
+                 f"sequence; F-score over the cases that leave, against {reference}",
+                 ["bound"] + candidates, columns, cell)
