@@ -1,10 +1,12 @@
 // Nearest-neighbour matching of one frame's descriptors against a table of a
 // frame's size, as the detector matches against its background: the bit
 // strings by Hamming distance (our search and OpenCV's brute force), the SIFT
-// rows through trained k-d trees. Random rows of the detector's widths.
+// rows through trained k-d trees (our forest and OpenCV's k-d tree index,
+// which find the same rows). Random rows of the detector's widths.
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/flann.hpp>
 
 #include "detector/hamming_matcher.h"
 #include "detector/trained_matcher.h"
@@ -53,6 +55,12 @@ void kdTreeTraining(benchmark::State& state) {
 }
 BENCHMARK(kdTreeTraining)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond);
 
+void openCvKdTreeTraining(benchmark::State& state) {
+  const cv::Mat train = randomRows(int(state.range(0)), 128, CV_32F, 2);
+  for (auto _ : state) cv::flann::Index index(train, cv::flann::KDTreeIndexParams(kTrees));
+}
+BENCHMARK(openCvKdTreeTraining)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond);
+
 void kdTreeSearch(benchmark::State& state) {
   const cv::Mat query = randomRows(kFrameRows, 128, CV_32F, 1);
   const cv::Mat train = randomRows(int(state.range(0)), 128, CV_32F, 2);
@@ -62,5 +70,16 @@ void kdTreeSearch(benchmark::State& state) {
   for (auto _ : state) trees.match(query, matches);
 }
 BENCHMARK(kdTreeSearch)->Arg(50)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One thread, as the index searches.
+void openCvKdTreeSearch(benchmark::State& state) {
+  const cv::Mat query = randomRows(kFrameRows, 128, CV_32F, 1);
+  const cv::Mat train = randomRows(int(state.range(0)), 128, CV_32F, 2);
+  cv::flann::Index index(train, cv::flann::KDTreeIndexParams(kTrees));
+  cv::Mat indices, distances;
+  for (auto _ : state)
+    index.knnSearch(query, indices, distances, 1, cv::flann::SearchParams(kChecks, 0.0f, true));
+}
+BENCHMARK(openCvKdTreeSearch)->Arg(50)->Arg(kFrameRows)->Arg(4 * kFrameRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,18 +21,18 @@ bool sameRows(const cv::Mat& a, const cv::Mat& b) {
 
 }  // namespace
 
-TrainedMatcher::TrainedMatcher(int trees, int checks)
-    : indexParams(trees), searchParams(checks, 0.0f, true) {}
+TrainedMatcher::TrainedMatcher(int trees, int checks) : trees(trees), checks(checks) {}
 
 uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
-  if (index && generatorState == stateBefore && sameRows(rows, index->rows())) return stateAfter;
+  if (!forest.empty() && generatorState == stateBefore && sameRows(rows, forest.rows()))
+    return stateAfter;
   // The old trees and rows go first, so that they never live beside the new.
   reset();
   if (rows.rows < 1) return generatorState;
   cv::RNG& generator = cv::theRNG();
   const uint64 ownState = generator.state;
   generator.state = generatorState;
-  index = cv::makePtr<Index>(rows, indexParams);
+  forest = KdForest(rows, trees);
   stateBefore = generatorState;
   stateAfter = generator.state;
   generator.state = ownState;
@@ -41,7 +41,9 @@ uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
 
 void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const {
   matches.clear();
-  if (!index || query.rows < 1) return;
+  if (forest.empty() || query.rows < 1 || query.cols != forest.rows().cols ||
+      query.type() != CV_32FC1)
+    return;
   // The trees are only read while they are searched, and a query's
   // neighbours do not depend on the other queries: fixed chunks searched in
   // parallel and joined in order give the matches of one search.
@@ -50,21 +52,18 @@ void TrainedMatcher::match(const cv::Mat& query, std::vector<cv::DMatch>& matche
   forEachChunk(chunks, [&](int c) {
     const int first = c * kChunkRows;
     const int end = std::min(query.rows, first + kChunkRows);
-    cv::Mat indices, squaredDistances;
-    index->knnSearch(query.rowRange(first, end), indices, squaredDistances, 1, searchParams);
-    for (int i = 0; i < end - first; ++i) {
-      const int train = indices.at<int>(i, 0);
+    KdForest::Scratch scratch;
+    for (int i = first; i < end; ++i) {
+      const KdForest::Neighbour nearest = forest.nearest(query.ptr<float>(i), checks, scratch);
       // A query without a neighbour has no match, as the matcher gives none.
-      if (train >= 0)
-        found[size_t(c)].emplace_back(first + i, train, 0, std::sqrt(squaredDistances.at<float>(i, 0)));
+      if (nearest.index >= 0)
+        found[size_t(c)].emplace_back(i, nearest.index, 0, std::sqrt(nearest.squaredDistance));
     }
   });
   for (const std::vector<cv::DMatch>& part : found)
     matches.insert(matches.end(), part.begin(), part.end());
 }
 
-cv::Mat TrainedMatcher::rows() const { return index ? index->rows() : cv::Mat(); }
+cv::Mat TrainedMatcher::rows() const { return forest.rows(); }
 
-void TrainedMatcher::reset() {
-  index.release();
-}
+void TrainedMatcher::reset() { forest = KdForest(); }

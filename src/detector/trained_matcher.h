@@ -3,7 +3,9 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/flann.hpp>
+#include <opencv2/features2d.hpp>
+
+#include "detector/kd_forest.h"
 
 // Randomised k-d trees of float rows, trained on one set of train rows and
 // kept while the rows stay the same. Its matches are those of a
@@ -11,8 +13,8 @@
 // every query, provided that training draws the same random numbers: OpenCV's
 // k-d trees are randomised from the training thread's cv::theRNG(), so
 // training runs with that generator set to a state the caller chooses. The
-// trees are searched directly, without the matcher's own copy of the rows,
-// and the only copy of the train rows kept is the index's own.
+// trees are our own build of the index's (KdForest), searched directly, and
+// the only copy of the train rows kept is the forest's own.
 class TrainedMatcher {
  public:
   // Trees of the index, and leaves checked per search.
@@ -30,7 +32,7 @@ class TrainedMatcher {
   // searched in parallel; none before training.
   void match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const;
 
-  // The trees' own copy of the train rows; empty without trees. A caller may
+  // The forest's own copy of the train rows; empty without trees. A caller may
   // keep it in place of its rows, so that they are held once, but must not
   // write into it.
   cv::Mat rows() const;
@@ -39,16 +41,9 @@ class TrainedMatcher {
   void reset();
 
  private:
-  // The index, which copies the rows it is built on, with that copy in view.
-  class Index : public cv::flann::Index {
-   public:
-    using cv::flann::Index::Index;
-    const cv::Mat& rows() const { return features_clone; }
-  };
-
-  cv::flann::KDTreeIndexParams indexParams;
-  cv::flann::SearchParams searchParams;
-  cv::Ptr<Index> index;
+  int trees;
+  int checks;
+  KdForest forest;
   uint64 stateBefore = 0;
   uint64 stateAfter = 0;
 };
