@@ -1,6 +1,11 @@
 # A manual page per installed program, made by help2man from its --help and
 # dated by the release's entry in the changelog, so that the same sources give
 # the same pages. Built with everything; installed with the programs.
+# Builds with sanitizers or for fuzzing are never installed: their programs
+# are not run for pages.
+if(TRACKER_SANITIZE OR TRACKER_BUILD_FUZZ)
+  return()
+endif()
 find_program(HELP2MAN help2man)
 if(NOT HELP2MAN)
   message(STATUS "help2man not found: the programs get no manual pages (tools/setup.sh installs it)")
