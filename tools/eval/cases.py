@@ -8,19 +8,22 @@ import os
 import shutil
 import subprocess
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED = ("ball1", "book", "tiger", "traffic")
 _STAMP = ".made-by"
 
 
 class Case:
     """A sequence to make: `group` names its part of the table, `leaves` whether
-    the object leaves the view (or the view goes dark) and comes back."""
+    the object leaves the view (or the view goes dark) and comes back; a real
+    case is made from the shared sequence `source`."""
 
-    def __init__(self, name, group, leaves, arguments):
+    def __init__(self, name, group, leaves, arguments, source=None):
         self.name = name
         self.group = group
         self.leaves = leaves
         self.arguments = arguments
+        self.source = source
 
 
 SYNTHETIC = [
@@ -31,6 +34,22 @@ SYNTHETIC = [
 ]
 
 
+# Absences of 15 to 57 frames in each of the shared sequences' objects: after
+# a pan it returns where it left; after a cut it returns where it has got to,
+# 107 to 179 pixels (two to four of its sizes) away, or, paused, exactly where
+# it left. A filler is another shared sequence, whose object is not ours.
+REAL = [
+    Case("ball1-pan", "real", True, ["--pan", "40:20"], "ball1"),
+    Case("ball1-cut", "real", True, ["--cut", "55:25", "--filler", "book"], "ball1"),
+    Case("book-cut", "real", True, ["--cut", "110:40", "--filler", "traffic"], "book"),
+    Case("tiger-pan", "real", True, ["--pan", "150:55"], "tiger"),
+    Case("tiger-cut", "real", True, ["--cut", "100:30", "--filler", "ball1"], "tiger"),
+    Case("traffic-cut", "real", True, ["--cut", "80:15", "--paused"], "traffic"),
+]
+_LEAVE_AND_RETURN = [os.path.join(HERE, name) for name in
+                     ("leave-and-return", "leaving.py", "dataset.py", "regions.py")]
+
+
 def file_digest(path):
     digest = hashlib.sha256()
     with open(path, "rb") as f:
@@ -39,10 +58,11 @@ def file_digest(path):
     return digest.hexdigest()
 
 
-def make(folder, command):
+def make(folder, command, inputs):
     """Runs `command`, which writes the sequence into `folder`, unless the folder was
-    made by the same command with the same program; returns None or the problem."""
-    stamp = " ".join(command) + "\n" + file_digest(command[0]) + "\n"
+    made by the same command from the same `inputs` (files: the programs, the
+    source's ground truth); returns None or the problem."""
+    stamp = " ".join(command) + "\n" + "".join(file_digest(p) + "\n" for p in inputs)
     stamp_file = os.path.join(folder, _STAMP)
     try:
         with open(stamp_file) as f:
@@ -65,7 +85,27 @@ def make_synthetic(make_sequence, root):
     made, problems = [], []
     for case in SYNTHETIC:
         folder = os.path.join(root, case.name)
-        problem = make(folder, [make_sequence, folder, *case.arguments])
+        problem = make(folder, [make_sequence, folder, *case.arguments], [make_sequence])
+        if problem:
+            problems.append(problem)
+        else:
+            made.append((case, folder))
+    return made, problems
+
+
+def make_real(shared_root, root):
+    """Makes every real case whose sources are in `shared_root`, under `root`;
+    returns (the cases made, problems)."""
+    made, problems = [], []
+    for case in REAL:
+        arguments = [os.path.join(shared_root, a) if a in SHARED else a for a in case.arguments]
+        source = os.path.join(shared_root, case.source)
+        sources = [source] + [a for a in arguments if a.startswith(shared_root)]
+        if not all(os.path.isfile(os.path.join(s, "groundtruth.txt")) for s in sources):
+            continue
+        folder = os.path.join(root, case.name)
+        problem = make(folder, [_LEAVE_AND_RETURN[0], source, folder, *arguments],
+                       _LEAVE_AND_RETURN + [os.path.join(s, "groundtruth.txt") for s in sources])
         if problem:
             problems.append(problem)
         else:
