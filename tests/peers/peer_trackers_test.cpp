@@ -24,16 +24,21 @@ BBox boxOf(const cv::Rect2f& r) {
 // peer-tracker process does, whatever ran before.
 void startAsFreshProcess() { cv::theRNG() = cv::RNG(); }
 
-class PeerFollowsMovingObject : public testing::TestWithParam<std::string> {};
-
-TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
-  startAsFreshProcess();
+// A small sequence with an object every peer can follow.
+SyntheticSpec smallSpec() {
   SyntheticSpec spec;
   spec.width = 200;
   spec.height = 150;
   spec.objectWidth = 40;
   spec.objectHeight = 30;
-  const SyntheticSequence sequence(spec);
+  return spec;
+}
+
+class PeerFollowsMovingObject : public testing::TestWithParam<std::string> {};
+
+TEST_P(PeerFollowsMovingObject, StaysOnTheObjectForTenFrames) {
+  startAsFreshProcess();
+  const SyntheticSequence sequence(smallSpec());
   std::unique_ptr<FrameTracker> tracker = makePeerTracker(GetParam());
   ASSERT_TRUE(tracker);
 
@@ -72,11 +77,7 @@ TEST(PeerTrackers, BoostingTakesBoxOfFractionalSize) {
 // CSRT loses the object in the dark frames and says so; the trace has one
 // record a frame, and its presence is the tracker's confidence.
 TEST(PeerTrackers, TraceSaysOnEveryFrameWhetherThePeerHoldsTheObject) {
-  SyntheticSpec spec;
-  spec.width = 200;
-  spec.height = 150;
-  spec.objectWidth = 40;
-  spec.objectHeight = 30;
+  SyntheticSpec spec = smallSpec();
   spec.frames = 30;
   spec.darkStart = 10;
   spec.darkLength = 8;
