@@ -1,6 +1,5 @@
 import os
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -105,29 +104,26 @@ class SyntheticSequence(unittest.TestCase):
         tracker = fusiontracker.Tracker()
         tracker.init(self.frame(1), (130, 98, 60, 44))
         frame = self.frame(2)
-        started, done, duration = threading.Event(), threading.Event(), []
+        done, span, ticks = threading.Event(), [], []
 
         def work():
-            started.set()
-            start = time.perf_counter()
+            span.append(time.perf_counter())
             tracker.update(frame)
-            duration.append(time.perf_counter() - start)
+            span.append(time.perf_counter())
             done.set()
 
-        interval = sys.getswitchinterval()
-        sys.setswitchinterval(0.001)
-        try:
-            worker = threading.Thread(target=work)
-            worker.start()
-            started.wait()
-            first = last = time.perf_counter()
-            while not done.is_set():
-                last = time.perf_counter()
-            worker.join()
-        finally:
-            sys.setswitchinterval(interval)
-        # Holding the lock, the update would leave this thread a few milliseconds at most.
-        self.assertGreater(last - first, 0.5 * duration[0])
+        worker = threading.Thread(target=work)
+        worker.start()
+        while not done.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.0005)
+        worker.join()
+        # This thread wakes every half millisecond. Were the lock held, it could
+        # not run from the moment the update enters the tracker until it leaves.
+        start, end = span
+        moments = [start] + [t for t in ticks if start < t < end] + [end]
+        longest = max(b - a for a, b in zip(moments, moments[1:]))
+        self.assertLess(longest, 0.5 * (end - start))
 
 
 class SharedSequence(unittest.TestCase):
