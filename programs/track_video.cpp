@@ -37,8 +37,8 @@ constexpr const char* kUsage =
     "glob pattern of images (both in name order).\n"
     "  --box x,y,w,h      the object on the first frame (or its corners x1,y1,...,x4,y4)\n"
     "  --output FILE      the regions, one line per frame (default: standard output)\n"
-    "  --format csv       lines of frame number, corners and milliseconds per frame instead of\n"
-    "                     the file exchange's eight numbers\n"
+    "  --format csv       lines of frame number, corners, milliseconds per frame, presence (1\n"
+    "                     or 0) and confidence instead of the file exchange's eight numbers\n"
     "  --annotated VIDEO  an H.264 video of the frames with the region, the frame number and\n"
     "                     the speed\n"
     "  --start N          the box is on frame N of INPUT (1 = the first, the default)\n"
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   const int available = source->count() > 0 ? std::max(1, source->count() - o.start + 1) : 0;
   const int total = o.frames > 0 && (available == 0 || o.frames < available) ? o.frames : available;
   const bool progress = isatty(STDERR_FILENO) && !o.verbose;
-  if (o.csv) writeLine(regions, "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds");
+  if (o.csv) writeLine(regions, "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds,present,confidence");
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
@@ -134,9 +134,12 @@ int main(int argc, char** argv) {
     const VOTPolygon polygon = done == 0 ? initial : bbox2votpolygon(result);
     const int frame = o.start + done;
     if (o.csv) {
-      char time[32];
-      std::snprintf(time, sizeof(time), "%.3f", milliseconds);
-      writeLine(regions, std::to_string(frame) + "," + formatRegionLine(polygon) + "," + time);
+      // The given box is present for sure; a frame the tracker never saw is not.
+      const bool present = done == 0 || (run.tracked() && tracker.present());
+      const double confidence = done == 0 ? 1.0 : run.tracked() ? tracker.confidence() : 0.0;
+      char values[64];
+      std::snprintf(values, sizeof(values), "%.3f,%d,%.6g", milliseconds, int(present), confidence);
+      writeLine(regions, std::to_string(frame) + "," + formatRegionLine(polygon) + "," + values);
     } else {
       writeLine(regions, formatRegionLine(polygon));
     }

@@ -63,9 +63,16 @@ struct Result {
   // tracker. With one component alone there is no model: all three stay at
   // "not correct" with probability NaN.
   Verdict fot, kcf, asms;
-  // The model's probability of its state (the verdicts), given every frame so
-  // far: 1 on a detection frame. NaN where the model has none, and with one
-  // component alone.
+  // Whether the tracker holds the object in view: a verified detection was
+  // used, or the model holds at least one tracker correct. A region that
+  // covers no pixel of the frame is never present. With one component alone:
+  // whenever it gives a region in the frame (the detector only when it
+  // detects).
+  bool present = false;
+  // A probability that the region is on the object: 1 on a frame whose
+  // verified detection was used, else the model's probability that at least
+  // one tracker is correct; 0 where the region covers no pixel of the frame.
+  // With one component alone: 1 when present, else 0.
   double confidence = 0;
 };
 

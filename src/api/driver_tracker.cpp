@@ -10,6 +10,7 @@ DriverTracker::DriverTracker(const fusiontracker::Config& config, std::ostream* 
 void DriverTracker::init(cv::Mat& image, BBox& region) {
   last_ = region;
   confidence_ = std::numeric_limits<double>::quiet_NaN();
+  present_ = true;
   try {
     tracker_.init(image, toRegion(region));
   } catch (const fusiontracker::Error& e) {
@@ -22,8 +23,11 @@ BBox DriverTracker::track(cv::Mat& image) {
     const fusiontracker::Result result = tracker_.update(image);
     last_ = toBBox(result.region);
     confidence_ = result.confidence;
+    present_ = result.present;
   } catch (const fusiontracker::Error& e) {
     std::cerr << e.what() << std::endl;
+    confidence_ = 0;
+    present_ = false;
   }
   return last_;
 }

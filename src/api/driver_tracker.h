@@ -16,11 +16,15 @@ class DriverTracker : public FrameTracker {
   DriverTracker(const fusiontracker::Config& config, std::ostream* commentary);
   void init(cv::Mat& image, BBox& region) override;
   BBox track(cv::Mat& image) override;
-  // The model's confidence in the last tracked region; none for the initial one.
+  // The result's confidence in the last tracked region (0 when tracking it
+  // failed); none for the initial one.
   double confidence() const override { return confidence_; }
+  // Whether the last tracked region holds the object; the initial one does.
+  bool present() const { return present_; }
 
  private:
   fusiontracker::Tracker tracker_;
   BBox last_;
   double confidence_ = std::numeric_limits<double>::quiet_NaN();
+  bool present_ = true;
 };

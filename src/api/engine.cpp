@@ -7,8 +7,10 @@
 
 #include "api/config_record.h"
 #include "api/region_conversion.h"
+#include "base/region_limits.h"
 #include "components/registry.h"
 #include "fusion/core.h"
+#include "fusion/presence.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ class FusionEngine : public Engine {
     fusiontracker::Result result;
     result.region = toRegion(core.track(frame));
     result.detection = core.detectionUsed;
+    result.present = core.presence.present;
+    result.confidence = core.presence.confidence;
     describeState(result);
     return result;
   }
@@ -47,8 +51,6 @@ class FusionEngine : public Engine {
         if (((alpha.rows - 1 - s) >> bit) & 1) probability += alpha.at<double>(s);
       verdicts[k]->probability = defined ? probability / total : kNone;
     }
-    const int state = alpha.rows - 1 - model.mostProbablePattern();
-    result.confidence = defined ? alpha.at<double>(state) / total : kNone;
   }
 
   Properties properties;
@@ -81,7 +83,10 @@ class ComponentEngine : public Engine {
     result.detection = detector && !region.isNull();
     for (fusiontracker::Verdict* verdict : {&result.fot, &result.kcf, &result.asms})
       verdict->probability = kNone;
-    result.confidence = kNone;
+    const Presence presence =
+        componentPresence(!region.isNull() && regionTrackable(region, frame.size()));
+    result.present = presence.present;
+    result.confidence = presence.confidence;
     return result;
   }
 

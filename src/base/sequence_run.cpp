@@ -10,6 +10,7 @@ SequenceRun::SequenceRun(FrameTracker& tracker, const BBox& initial)
 
 const BBox& SequenceRun::next(cv::Mat& image) {
   ++frame_;
+  tracked_ = false;
   if (image.empty()) {
     std::cerr << "Frame " << frame_ << " is empty or unreadable; keeping the previous region."
               << std::endl;
@@ -31,6 +32,7 @@ const BBox& SequenceRun::next(cv::Mat& image) {
               << std::endl;
   } else if (phase_ == Phase::tracking) {
     last_ = tracker_.track(image);
+    tracked_ = true;
     stage_profile::countFrame();
   }
   return last_;

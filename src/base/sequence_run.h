@@ -31,6 +31,9 @@ class SequenceRun {
 
   // The region of the next frame of the run (the first is frame 1).
   const BBox& next(cv::Mat& image);
+  // Whether the tracker tracked the last frame, rather than starting on it or
+  // never seeing it; what it says of that frame holds only then.
+  bool tracked() const { return tracked_; }
 
  private:
   enum class Phase { waitingForFirstFrame, tracking, untrackable };
@@ -40,4 +43,5 @@ class SequenceRun {
   Phase phase_ = Phase::waitingForFirstFrame;
   cv::Size frameSize_;
   int frame_ = 0;
+  bool tracked_ = false;
 };

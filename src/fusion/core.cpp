@@ -112,6 +112,7 @@ std::vector<double> Core::observations(FramePlanes& frame) {
 
 BBox Core::track(cv::Mat& input) {
   if (!usableFrame(input, frameSize)) {
+    presence = Presence{};
     trace.unusable(lastResult);
     return lastResult;
   }
@@ -171,7 +172,9 @@ BBox Core::track(cv::Mat& input) {
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
   lastResult = usableOr(result, lastResult);
-  trace.frame(regions, obs, *model, decision, result, lastResult);
+  presence = framePresence({detectionUsed, model->mostProbablePattern(),
+                            allWrongShare(model->belief()), regionTrackable(lastResult, frameSize)});
+  trace.frame(regions, obs, *model, decision, result, lastResult, presence);
   return lastResult;
 }
 

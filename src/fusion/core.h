@@ -12,6 +12,7 @@
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
 #include "fot/fot_tracker.h"
+#include "fusion/presence.h"
 #include "fusion/trace.h"
 #include "hmm/tracker_model.h"
 #include "kcf/kcf.h"
@@ -45,6 +46,8 @@ class Core {
   Histogram objectHist;
   // Whether the last tracked frame's answer is a verified detection.
   bool detectionUsed = false;
+  // Whether the object is in view on the last tracked frame (see presence.h).
+  Presence presence;
 
  private:
   struct FramePlanes {

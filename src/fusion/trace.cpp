@@ -52,6 +52,11 @@ void trackerFlags(std::ostream& out, int pattern) {
   out << ']';
 }
 
+void presenceFields(std::ostream& out, const Presence& presence) {
+  out << ",\"present\":" << (presence.present ? "true" : "false") << ",\"confidence\":";
+  number(out, presence.confidence);
+}
+
 bool sameCorners(const BBox& a, const BBox& b) {
   return a.tl == b.tl && a.tr == b.tr && a.bl == b.bl && a.br == b.br;
 }
@@ -98,6 +103,7 @@ void FusionTrace::start(const BBox& initial) {
   frames = 0;
   out << "{\"frame\":0,\"kind\":\"start\",\"output\":";
   region(out, initial);
+  presenceFields(out, {true, 1.0});
   out << "}\n" << std::flush;
 }
 
@@ -105,12 +111,13 @@ void FusionTrace::unusable(const BBox& output) {
   if (!on()) return;
   out << "{\"frame\":" << ++frames << ",\"kind\":\"unusable\",\"output\":";
   region(out, output);
+  presenceFields(out, Presence{});
   out << "}\n" << std::flush;
 }
 
 void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
                         const TrackerModel& model, const FrameDecision& decision, const BBox& fused,
-                        const BBox& output) {
+                        const BBox& output, const Presence& presence) {
   if (!on()) return;
   const bool detectionFrame = decision.detection == FrameDecision::Detection::used;
   std::ostringstream line;
@@ -156,6 +163,7 @@ void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<doub
   }
   line << ",\"output\":";
   region(line, output);
+  presenceFields(line, presence);
   line << "}\n";
   out << line.str() << std::flush;
 }

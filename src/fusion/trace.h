@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/bbox.h"
+#include "fusion/presence.h"
 #include "hmm/tracker_model.h"
 
 // What the fusion made of one frame, beyond the regions themselves.
@@ -32,12 +33,14 @@ class FusionTrace {
   explicit FusionTrace(const std::string& file);
 
   bool on() const { return out.is_open(); }
+  // Every record ends with the frame's presence and confidence: the initial
+  // region is present with confidence 1, an unusable frame has neither.
   void start(const BBox& region);
   void unusable(const BBox& output);
   // `regions`: detection, flock, filter and colour tracker as the core keeps them.
   void frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
              const TrackerModel& model, const FrameDecision& decision, const BBox& fused,
-             const BBox& output);
+             const BBox& output, const Presence& presence);
 
  private:
   void open(const std::string& file);

@@ -130,6 +130,7 @@ PYBIND11_MODULE(fusiontracker, m) {
       .def_readonly("fot", &fusiontracker::Result::fot)
       .def_readonly("kcf", &fusiontracker::Result::kcf)
       .def_readonly("asms", &fusiontracker::Result::asms)
+      .def_readonly("present", &fusiontracker::Result::present)
       .def_readonly("confidence", &fusiontracker::Result::confidence);
 
   py::class_<fusiontracker::Config>(m, "Config",

@@ -137,7 +137,9 @@ class Session {
     const std::optional<BBox> region = track(*next);
     if (!region) return false;
     BBox box = *region;
-    return send(state(formatRegionLine(bbox2votpolygon(box)), tracker_->confidence()));
+    // A frame the tracker never saw says nothing of the object.
+    const double confidence = run_->tracked() ? tracker_->confidence() : 0.0;
+    return send(state(formatRegionLine(bbox2votpolygon(box)), confidence));
   }
 
   std::optional<BBox> track(cv::Mat& image) {

@@ -97,6 +97,27 @@ TEST(ApiSequence, SyntheticSequenceGivesTheExchangeRegionsAndCommentaryOfEachPro
   fs::remove_all(folder);
 }
 
+// Black frames hold nothing to track: the model holds every tracker wrong and
+// the object is not present until it is detected again.
+TEST(ApiSequence, DarkFramesAreNotPresent) {
+  SyntheticSpec spec;
+  spec.frames = 40;
+  spec.darkStart = 20;
+  spec.darkLength = 10;
+  const SyntheticSequence sequence(spec);
+  fusiontracker::Tracker tracker;
+  tracker.init(sequence.frame(0).image, sequence.frame(0).object);
+  int presentInTheDark = 0, presentAfter = 0;
+  for (int i = 1; i < spec.frames; ++i) {
+    const fusiontracker::Result r = tracker.update(sequence.frame(i).image);
+    EXPECT_TRUE(r.present || i >= spec.darkStart) << i;
+    if (i > spec.darkStart && i < spec.darkStart + spec.darkLength) presentInTheDark += r.present;
+    if (i >= spec.darkStart + spec.darkLength) presentAfter += r.present;
+  }
+  EXPECT_EQ(presentInTheDark, 0);
+  EXPECT_GT(presentAfter, 5);
+}
+
 // The first twenty frames of book hold tracking frames of several states and
 // a detection.
 TEST(ApiSequence, SharedSequenceVerdictsAreTheModelsLines) {
@@ -126,6 +147,9 @@ TEST(ApiSequence, SharedSequenceVerdictsAreTheModelsLines) {
     EXPECT_NEAR(r.fot.probability, fot, 5e-5) << k + 2;
     EXPECT_NEAR(r.kcf.probability, kcf, 5e-5) << k + 2;
     EXPECT_NEAR(r.asms.probability, asms, 5e-5) << k + 2;
+    // Present with a detection or a tracker held correct; sure with a detection.
+    EXPECT_EQ(r.present, r.detection || state != "000") << k + 2;
+    EXPECT_TRUE(!r.detection || r.confidence == 1.0) << k + 2;
     EXPECT_GE(r.confidence, 0) << k + 2;
     EXPECT_LE(r.confidence, 1 + 1e-12) << k + 2;
   }

@@ -115,10 +115,18 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
     const cv::Rect2f truth = sequence.frame(1).object, found = result.region.boundingBox();
     EXPECT_GT((truth & found).area(), 0.7 * truth.area()) << c.component;
     EXPECT_EQ(result.detection, c.detection) << c.component;
-    EXPECT_TRUE(std::isnan(result.confidence)) << c.component;
+    EXPECT_TRUE(result.present) << c.component;
+    EXPECT_EQ(result.confidence, 1.0) << c.component;
     EXPECT_FALSE(result.kcf.correct) << c.component;
     EXPECT_TRUE(std::isnan(result.kcf.probability)) << c.component;
   }
+  // The detector alone finds nothing on a black frame.
+  fusiontracker::Tracker detector(fusiontracker::Config().component("detector"));
+  detector.init(frame(0), object());
+  const fusiontracker::Result none =
+      detector.update(cv::Mat(frame(0).size(), CV_8UC3, cv::Scalar::all(0)));
+  EXPECT_FALSE(none.present);
+  EXPECT_EQ(none.confidence, 0.0);
 }
 
 TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {

@@ -40,18 +40,21 @@ TEST_F(TraceOfFrames, OneObjectPerFrameWithNullsForWhatIsNotThere) {
     trace.unusable(box(0, 0));
     model.currentState = 0b110;
     const FrameDecision decision{FrameDecision::Detection::none, 0b110, -1};
-    trace.frame(regions, observations, model, decision, box(0.5f, 0), box(0.5f, 0));
+    trace.frame(regions, observations, model, decision, box(0.5f, 0), box(0.5f, 0),
+                {true, 0.875});
   }
   const std::vector<std::string> records = splitLines(written());
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], "{\"frame\":0,\"kind\":\"start\",\"output\":[0,0,20,0,20,10,0,10]}");
-  EXPECT_EQ(records[1], "{\"frame\":1,\"kind\":\"unusable\",\"output\":[0,0,20,0,20,10,0,10]}");
+  EXPECT_EQ(records[0], "{\"frame\":0,\"kind\":\"start\",\"output\":[0,0,20,0,20,10,0,10],"
+                        "\"present\":true,\"confidence\":1}");
+  EXPECT_EQ(records[1], "{\"frame\":1,\"kind\":\"unusable\",\"output\":[0,0,20,0,20,10,0,10],"
+                        "\"present\":false,\"confidence\":0}");
   const std::string& frame = records[2];
   for (const char* part :
        {"\"frame\":2,\"kind\":\"tracking\",\"detection\":null,\"detection_use\":\"none\"",
         "\"observations\":[0.5,null,1,0,0,0,0.25,0.5,0.75]", "\"state\":[1,1,0]",
         "\"output_from\":\"state\",\"output_trackers\":[1,1,0]",
-        "\"output\":[0.5,0,20.5,0,20.5,10,0.5,10]}"})
+        "\"output\":[0.5,0,20.5,0,20.5,10,0.5,10],\"present\":true,\"confidence\":0.875}"})
     EXPECT_NE(frame.find(part), std::string::npos) << part << " in " << frame;
   EXPECT_EQ(frame.find("transitions"), std::string::npos);
 }
@@ -76,7 +79,7 @@ TEST_F(TraceOfFrames, NamesWhereTheOutputCameFrom) {
     for (const Case& c : cases) {
       model.currentState = c.state;
       trace.frame(regions, observations, model, c.decision, c.fusedKept ? box(1, 1) : BBox{},
-                  box(1, 1));
+                  box(1, 1), Presence{});
     }
   }
   const std::vector<std::string> records = splitLines(written());

@@ -80,7 +80,8 @@ std::vector<std::string> TraxFrames::frames, TraxFrames::truth, TraxFrames::firs
 class TraxSession : public TraxFrames, public ::testing::WithParamInterface<Transport> {};
 
 // The regions of a session's states: one per message sent. Every state of a
-// tracked frame carries the model's confidence, from 0 to 1.
+// tracked frame carries the tracker's confidence, from 0 to 1; the frame that
+// cannot be read has 0.
 std::vector<std::string> states(TraxClient& client, const std::vector<Message>& messages) {
   std::vector<std::string> regions;
   for (const auto& m : messages) {
@@ -100,6 +101,8 @@ std::vector<std::string> states(TraxClient& client, const std::vector<Message>& 
     if (confidence) {
       const double value = std::stod(*confidence);
       EXPECT_TRUE(value >= 0 && value <= 1) << *confidence;
+      const bool unreadable = m.arguments[0].find("missing.jpg") != std::string::npos;
+      EXPECT_TRUE(!unreadable || *confidence == "0") << *confidence;
     }
   }
   return regions;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -133,10 +136,23 @@ TEST(TrackVideo, FolderWithABrokenImageKeepsThePreviousRegionAndCsvNumbersFrames
     EXPECT_NE(err.find("Frame 3 is empty or unreadable"), std::string::npos) << err;
     const std::vector<std::string> csv = splitLines(dir.read("stdout.txt"));
     ASSERT_EQ(csv.size(), 6u) << input;
-    EXPECT_EQ(csv[0], "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds");
-    for (size_t k = 0; k < expected.size(); ++k)
-      EXPECT_EQ(csv[k + 1].rfind(std::to_string(k + 1) + "," + expected[k] + ",", 0), 0u)
-          << csv[k + 1];
+    EXPECT_EQ(csv[0], "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds,present,confidence");
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const std::string& line = csv[k + 1];
+      EXPECT_EQ(line.rfind(std::to_string(k + 1) + "," + expected[k] + ",", 0), 0u) << line;
+      // Frame, eight corners, milliseconds, presence and confidence: the given
+      // box is present for sure, the broken frame never reached the tracker.
+      std::vector<std::string> fields;
+      std::istringstream values(line);
+      for (std::string field; std::getline(values, field, ',');) fields.push_back(field);
+      ASSERT_EQ(fields.size(), 12u) << line;
+      const double confidence = std::stod(fields[11]);
+      if (k == 0 || k == 2) {
+        EXPECT_EQ(fields[10] + "," + fields[11], k == 0 ? "1,1" : "0,0") << line;
+      }
+      EXPECT_TRUE(fields[10] == "0" || fields[10] == "1") << line;
+      EXPECT_TRUE(confidence >= 0 && confidence <= 1) << line;
+    }
   }
 }
 
