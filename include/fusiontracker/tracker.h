@@ -8,6 +8,12 @@
 //   tracker.init(first, cv::Rect2f(x, y, w, h));
 //   for (each later frame) fusiontracker::Result r = tracker.update(frame);
 //
+// or, as OpenCV's trackers are used:
+//
+//   cv::Ptr<cv::Tracker> tracker = fusiontracker::createTracker();
+//   tracker->init(first, cv::Rect(x, y, w, h));
+//   for (each later frame) bool found = tracker->update(frame, box);
+//
 // Every problem of the input (an empty frame or one of another type or size,
 // a region outside the frame, update before init, an unknown setting, a
 // configuration file that cannot be read) throws fusiontracker::Error and leaves the
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/video/tracking.hpp>
 
 namespace fusiontracker {
 
@@ -158,5 +165,14 @@ class Tracker {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The whole tracker behind OpenCV's tracker interface, for code written for
+// cv::TrackerCSRT and its kin: porting it changes the line that makes the
+// tracker. init(frame, box) starts it; update(frame, box) returns false where
+// the tracker holds the object lost (Result::present) and then leaves `box` as
+// it was, as OpenCV's trackers do, and otherwise sets it to the region's
+// bounding box in whole pixels (rounded as a cv::Rect2f converts to a
+// cv::Rect). Bad input throws Error, as Tracker does.
+cv::Ptr<cv::Tracker> createTracker(const Config& config = Config());
 
 }  // namespace fusiontracker

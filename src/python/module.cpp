@@ -40,35 +40,55 @@ Frame frameOf(const py::object& object) {
   return frame;
 }
 
-// (x, y, w, h); or four corners as x1, y1, ..., x4, y4 or as four (x, y) pairs.
-fusiontracker::Region regionOf(const py::object& object) {
+// The numbers of a region argument, flat or as (x, y) pairs.
+struct RegionNumbers {
   std::vector<float> numbers;
-  bool pairs = true, flat = true;
+  bool flat = true, pairs = true;
+};
+
+RegionNumbers numbersOf(const py::object& object) {
+  RegionNumbers given;
   try {
     for (const py::handle& item : py::iter(object)) {
       if (py::isinstance<py::iterable>(item) && !py::isinstance<py::str>(item)) {
-        flat = false;
-        const size_t before = numbers.size();
-        for (const py::handle& coordinate : py::iter(item)) numbers.push_back(coordinate.cast<float>());
-        pairs = pairs && numbers.size() == before + 2;
+        given.flat = false;
+        const size_t before = given.numbers.size();
+        for (const py::handle& coordinate : py::iter(item))
+          given.numbers.push_back(coordinate.cast<float>());
+        given.pairs = given.pairs && given.numbers.size() == before + 2;
       } else {
-        pairs = false;
-        numbers.push_back(item.cast<float>());
+        given.pairs = false;
+        given.numbers.push_back(item.cast<float>());
       }
     }
   } catch (const py::error_already_set&) {
-    flat = pairs = false;
+    given.flat = given.pairs = false;
   } catch (const py::cast_error&) {
-    flat = pairs = false;
+    given.flat = given.pairs = false;
   }
-  if (flat && numbers.size() == 4)
-    return fusiontracker::Region::fromBox({numbers[0], numbers[1], numbers[2], numbers[3]});
-  if ((flat || pairs) && numbers.size() == 8) {
+  return given;
+}
+
+// (x, y, w, h); or four corners as x1, y1, ..., x4, y4 or as four (x, y) pairs.
+fusiontracker::Region regionOf(const py::object& object) {
+  const RegionNumbers given = numbersOf(object);
+  const std::vector<float>& n = given.numbers;
+  if (given.flat && n.size() == 4) return fusiontracker::Region::fromBox({n[0], n[1], n[2], n[3]});
+  if ((given.flat || given.pairs) && n.size() == 8) {
     std::array<cv::Point2f, 4> corners;
-    for (size_t k = 0; k < 4; ++k) corners[k] = {numbers[2 * k], numbers[2 * k + 1]};
+    for (size_t k = 0; k < 4; ++k) corners[k] = {n[2 * k], n[2 * k + 1]};
     return fusiontracker::Region::fromCorners(corners);
   }
   throw py::value_error("a region is (x, y, w, h), or four corners as eight numbers or four pairs");
+}
+
+// (x, y, w, h) in whole pixels, as OpenCV's binding takes a box; other numbers
+// are rounded as a cv::Rect2f converts to a cv::Rect.
+cv::Rect rectOf(const py::object& object) {
+  const RegionNumbers given = numbersOf(object);
+  const std::vector<float>& n = given.numbers;
+  if (!given.flat || n.size() != 4) throw py::value_error("a box is (x, y, w, h)");
+  return cv::Rect(cv::Rect2f(n[0], n[1], n[2], n[3]));
 }
 
 py::tuple pointsOf(const fusiontracker::Region& region) {
@@ -89,6 +109,15 @@ struct PyTracker {
   fusiontracker::Tracker tracker;
   std::mutex busy;
 };
+
+// The same for the drop-in of OpenCV's trackers.
+struct PyDropIn {
+  explicit PyDropIn(const fusiontracker::Config& config)
+      : tracker(fusiontracker::createTracker(config)) {}
+  cv::Ptr<cv::Tracker> tracker;
+  std::mutex busy;
+};
+
 
 // The profile first, whatever the order of the keywords, then the rest over it.
 fusiontracker::Config configOf(const py::kwargs& settings) {
@@ -173,4 +202,35 @@ PYBIND11_MODULE(fusiontracker, m) {
         std::lock_guard<std::mutex> lock(self.busy);
         return self.tracker.initialized();
       });
+
+  py::class_<PyDropIn>(m, "DropInTracker",
+                       "The tracker as OpenCV's trackers are used; made by create().")
+      .def(
+          "init",
+          [](PyDropIn& self, const py::object& frameObject, const py::object& boxObject) {
+            const Frame frame = frameOf(frameObject);
+            const cv::Rect box = rectOf(boxObject);
+            py::gil_scoped_release released;
+            std::lock_guard<std::mutex> lock(self.busy);
+            self.tracker->init(frame.mat, box);
+          },
+          py::arg("image"), py::arg("boundingBox"))
+      .def(
+          "update",
+          [](PyDropIn& self, const py::object& frameObject) {
+            const Frame frame = frameOf(frameObject);
+            cv::Rect box;
+            bool found = false;
+            {
+              py::gil_scoped_release released;
+              std::lock_guard<std::mutex> lock(self.busy);
+              found = self.tracker->update(frame.mat, box);
+            }
+            return py::make_tuple(found, py::make_tuple(box.x, box.y, box.width, box.height));
+          },
+          py::arg("image"));
+  m.def(
+      "create",
+      [](const fusiontracker::Config& config) { return std::make_unique<PyDropIn>(config); },
+      py::arg("config") = fusiontracker::Config());
 }

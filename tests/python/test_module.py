@@ -100,6 +100,31 @@ class SyntheticSequence(unittest.TestCase):
         tracker.init(self.frame(1), (130, 98, 60, 44))
         self.assertFalse(tracker.update(self.frame(2)).detection)
 
+    def test_a_csrt_loop_ported_by_one_line_gives_the_rich_trackers_boxes(self):
+        def tracking_loop(tracker):
+            # As OpenCV's samples write it; the port changes only the tracker made.
+            tracker.init(self.frame(1), (130, 98, 60, 44))
+            return [tracker.update(self.frame(index)) for index in range(2, 12)]
+
+        csrt = tracking_loop(cv2.TrackerCSRT_create())
+        ours = tracking_loop(fusiontracker.create())
+        rich = fusiontracker.Tracker()
+        rich.init(self.frame(1), (130, 98, 60, 44))
+        for index, (theirs, mine) in enumerate(zip(csrt, ours), start=2):
+            with self.subTest(index):
+                for found, box in (theirs, mine):
+                    self.assertIsInstance(found, bool)
+                    self.assertTrue(all(type(value) is int for value in box))
+                self.assertEqual(mine, (True, tuple(round(v) for v in rich.update(self.frame(index)).box)))
+        # Lost, as OpenCV's trackers say it.
+        dark = np.zeros_like(self.frame(1))
+        tracker = fusiontracker.create(fusiontracker.Config(profile="specified"))
+        tracker.init(self.frame(1), (130, 98, 60, 44))
+        self.assertEqual([tracker.update(dark) for _ in range(3)][-1], (False, (0, 0, 0, 0)))
+        for box in [(1, 2, 3), (130.0, 98, 60, 44, 1), "1234", [(1, 2), (3, 4)]]:
+            with self.subTest(box), self.assertRaises(ValueError):
+                tracker.init(self.frame(1), box)
+
     def test_the_interpreter_lock_is_released_while_tracking(self):
         tracker = fusiontracker.Tracker()
         tracker.init(self.frame(1), (130, 98, 60, 44))
