@@ -7,7 +7,6 @@
 
 #include "api/driver_tracker.h"
 #include "base/exchange_runner.h"
-#include "base/stop_signals.h"
 #include "base/vot.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +21,5 @@ int main(int argc, char** argv) {
   config.component(argv[1]);
   VOT vot("region.txt", "images.txt", "output.txt");
   DriverTracker tracker(config, &std::cout);
-  if (const int signal = runExchange(vot, tracker)) endBySignal(signal);
-  return 0;
+  return exitAs(runExchange(vot, tracker));
 }

@@ -10,7 +10,8 @@
 #include "api/driver_tracker.h"
 #include "base/commentary.h"
 #include "base/exchange_runner.h"
-#include "base/stop_signals.h"
+#include "base/lost_output.h"
+#include "base/run_files.h"
 #include "base/vot.h"
 #include "cli/tracker_options.h"
 #include "trax/channel.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  // An output that the trackers cannot write stops the run that they serve.
+  const LostOutputWatch lostOutput;
   const bool trax = options.trax || trax::requestedByEnvironment();
   // Before anything can comment: the protocol owns standard output.
   const int standardOutput =
@@ -74,13 +77,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ostream* commentary = options.quiet ? nullptr : &std::cout;
+  // No output of the run may take the place of its settings.
+  const RunFileClaim settings(options.config ? options.config : "");
   if (trax) return serveTrax(config, commentary, standardOutput);
-  int stoppedBy = 0;
+  ExchangeEnd end;
   {
     VOT vot("region.txt", "images.txt", "output.txt");
     DriverTracker tracker(config, commentary);
-    stoppedBy = runExchange(vot, tracker);
+    end = runExchange(vot, tracker);
   }
-  if (stoppedBy) endBySignal(stoppedBy);
-  return 0;
+  return exitAs(end);
 }

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShiftingTracker tracker;
   {
     VOT vot("region.txt", "images.txt", "output.txt");
-    if (runExchange(vot, tracker) != 0) std::abort();
+    const ExchangeEnd end = runExchange(vot, tracker);
+    if (end.signal != 0 || end.status != 0) std::abort();
   }
   // As many frames as lines, a last line without its newline included.
   size_t frames = 0;

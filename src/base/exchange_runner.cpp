@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "base/lost_output.h"
 #include "base/stop_signals.h"
 #include "base/worker_thread.h"
 
@@ -37,23 +38,53 @@ class FramesAhead {
   WorkerThread reader_;
 };
 
+// The line that says why the run stops, when output.txt holds `written` lines.
+void reportStop(const std::string& why, int written) {
+  const std::string lines = written == 0   ? "no line"
+                            : written == 1 ? "the line of frame 1"
+                                           : "the lines of frames 1 to " + std::to_string(written);
+  std::cerr << why << "; the run stops with " << lines << " in the output." << std::endl;
+}
+
 }  // namespace
 
-int runExchange(VOT& vot, FrameTracker& tracker) {
+ExchangeEnd runExchange(VOT& vot, FrameTracker& tracker) {
+  LostOutputWatch lost;
+  // Without its result file the run would be lost whole; that was reported
+  // when the exchange opened.
+  if (!vot.outputOpen()) return {0, lostOutputStatus};
+  // Whether the line of `frame` is in the output; the stop is reported otherwise.
+  const auto written = [&](const VOTPolygon& line, int frame) {
+    if (vot.outputPolygon(line)) return true;
+    reportStop("Error writing output file " + vot.outputFile() + "! " + vot.outputError(), frame - 1);
+    return false;
+  };
+  // Whether no other output of the run (the trace) is lost after `frame`.
+  const auto nothingLost = [&](int frame) {
+    const std::string loss = lost.loss();
+    if (!loss.empty()) reportStop("Error: " + loss, frame);
+    return loss.empty();
+  };
   StopOnSignals stop;
-  vot.outputPolygon(vot.initPolygon);
+  // The first frame's line is the initial region, written before any work.
+  if (!written(vot.initPolygon, 1) || !nothingLost(1)) return {0, lostOutputStatus};
   SequenceRun run(tracker, votpolygon2bbox(vot.initPolygon));
   FramesAhead frames(vot);
   cv::Mat image;
   for (int frame = 1; frames.next(image); ++frame) {
     BBox region = run.next(image);
-    // The first frame's line is the initial region, written above.
-    if (frame > 1) vot.outputPolygon(bbox2votpolygon(region));
+    if ((frame > 1 && !written(bbox2votpolygon(region), frame)) || !nothingLost(frame))
+      return {0, lostOutputStatus};
     if (const int signal = stop.requested()) {
       std::cerr << "Stopped by " << signalName(signal) << " after frame " << frame
                 << "; the output holds the lines of frames 1 to " << frame << "." << std::endl;
-      return signal;
+      return {signal, 0};
     }
   }
-  return 0;
+  return {};
+}
+
+int exitAs(const ExchangeEnd& end) {
+  if (end.signal) endBySignal(end.signal);
+  return end.status;
 }

@@ -5,9 +5,11 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "base/stage_profile.h"
+#include "base/text_input.h"
 
 cv::Mat readImageFile(const std::string& path) {
-  if (access(path.c_str(), R_OK) != 0) return cv::Mat();
+  std::string why;
+  if (access(path.c_str(), R_OK) != 0 || !readableAsFile(path, why)) return cv::Mat();
   StageTimer timer(Stage::decode);
   return cv::imread(path, cv::IMREAD_COLOR);
 }

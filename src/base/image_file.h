@@ -5,7 +5,8 @@
 #include <opencv2/core.hpp>
 
 // A frame from an image file, 8-bit BGR as the trackers take it; empty when
-// the file cannot be read or decoded. A file that cannot be opened is not
-// handed to the decoders, which would only add their own warning to the one
-// line the caller reports.
+// the file cannot be read or decoded. A file that cannot be opened, a
+// directory and a device (which may never end) are not handed to the
+// decoders, which would only add their own warning to the one line the
+// caller reports.
 cv::Mat readImageFile(const std::string& path);

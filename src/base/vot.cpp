@@ -1,6 +1,7 @@
 #include "base/vot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -9,11 +10,19 @@
 #include "base/image_file.h"
 #include "base/region_numbers.h"
 #include "base/stage_profile.h"
+#include "base/text_input.h"
 
 namespace {
 
-void report(const char* message, const std::string& file) {
-  std::cerr << message << file << "!" << std::endl;
+std::string capitalised(std::string text) {
+  if (!text.empty()) text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// The exchange's message for `file`, and why where that is known.
+void report(const char* message, const std::string& file, const std::string& why = "") {
+  std::cerr << message << file << "!" << (why.empty() ? "" : " " + capitalised(why) + ".")
+            << std::endl;
 }
 
 bool finite(const VOTPolygon& p) {
@@ -43,20 +52,29 @@ bool parseRegionLine(const std::string& line, VOTPolygon& polygon) {
 }
 
 VOT::VOT(const std::string& regionFile, const std::string& imagesFile,
-         const std::string& outputFile) {
-  regionStream.open(regionFile);
+         const std::string& outputFile)
+    : imagesName(imagesFile) {
+  std::string why;
+  if (readableAsFile(regionFile, why)) regionStream.open(regionFile);
   if (regionStream.is_open()) {
+    regionClaim = RunFileClaim(regionFile);
     std::string line;
-    std::getline(regionStream, line);
-    if (!parseRegionLine(line, initPolygon))
+    if (readLine(regionStream, line) != LineRead::line || !parseRegionLine(line, initPolygon))
       report("Error loading initial region in file - unknow format ", regionFile);
   } else {
-    report("Error loading initial region in file ", regionFile);
+    report("Error loading initial region in file ", regionFile, why);
   }
-  imagesStream.open(imagesFile);
-  if (!imagesStream.is_open()) report("Error loading image file ", imagesFile);
-  outputStream.open(outputFile, std::ios::out | std::ios::trunc);
-  if (!outputStream.is_open()) report("Error opening output file ", outputFile);
+  why.clear();
+  if (readableAsFile(imagesFile, why)) imagesStream.open(imagesFile);
+  if (imagesStream.is_open())
+    imagesClaim = RunFileClaim(imagesFile);
+  else
+    report("Error loading image file ", imagesFile, why);
+  // Never over an input: the list or the region would be gone.
+  if (outputStream.open(outputFile))
+    outputClaim = RunFileClaim(outputFile);
+  else
+    report("Error opening output file ", outputFile, outputStream.error() + "; nothing is tracked");
 }
 
 VOT::~VOT() {
@@ -66,11 +84,19 @@ VOT::~VOT() {
 }
 
 int VOT::getNextImage(cv::Mat& image) {
-  if (!imagesStream.is_open() || imagesStream.eof()) return -1;
+  if (!imagesStream.is_open()) return -1;
   std::string line;
-  std::getline(imagesStream, line);
-  if (line.empty() && imagesStream.eof()) return -1;
-  image = readImageFile(line);
+  switch (readLine(imagesStream, line)) {
+    case LineRead::end: return -1;
+    case LineRead::failed:
+      report("Error reading image file ", imagesName,
+             "the list ends after its line " + std::to_string(imageLines));
+      imagesStream.close();
+      return -1;
+    case LineRead::tooLong: image = cv::Mat(); break;
+    case LineRead::line: image = readImageFile(line); break;
+  }
+  ++imageLines;
   return 1;
 }
 
@@ -81,11 +107,9 @@ std::string formatRegionLine(const VOTPolygon& p) {
   return line.str();
 }
 
-void VOT::outputPolygon(const VOTPolygon& p) {
+bool VOT::outputPolygon(const VOTPolygon& p) {
   StageTimer timer(Stage::output);
-  // The whole line goes out in one write, so a run killed at any moment
-  // leaves whole lines only.
-  outputStream << formatRegionLine(p) + "\n" << std::flush;
+  return outputStream.writeLine(formatRegionLine(p));
 }
 
 BBox votpolygon2bbox(VOTPolygon& p) {

@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
+#include "base/line_file.h"
+#include "base/run_files.h"
 
 // A region as the exchange sees it: four corners in file order.
 struct VOTPolygon {
@@ -13,7 +15,10 @@ struct VOTPolygon {
 };
 
 // The benchmark's file exchange: the initial region, the list of frames and the
-// result file. Problems are reported on standard error and never stop the run.
+// result file. Problems of the input are reported on standard error and never
+// stop the run; a directory or a device given for the region or the list is
+// reported as one that cannot be opened. The result file holds whole lines
+// only (see LineFile), and no input is ever the result file.
 class VOT {
  public:
   VOT(const std::string& regionFile, const std::string& imagesFile,
@@ -22,17 +27,27 @@ class VOT {
   VOT(const VOT&) = delete;
   VOT& operator=(const VOT&) = delete;
 
-  // 1 with the next frame in `image` (empty when it failed to load), -1 when
-  // the list is exhausted or unreadable.
+  // 1 with the next frame in `image` (empty when it failed to load, or when
+  // its line is too long to be a path), -1 when the list is exhausted or
+  // cannot be read on (reported).
   int getNextImage(cv::Mat& image);
-  void outputPolygon(const VOTPolygon& polygon);
+  // False when the line is not in the result file: it could not be opened
+  // (reported when the exchange was made) or the write failed.
+  bool outputPolygon(const VOTPolygon& polygon);
+  bool outputOpen() const { return outputStream.isOpen(); }
+  const std::string& outputFile() const { return outputStream.name(); }
+  // Why the last write failed.
+  const std::string& outputError() const { return outputStream.error(); }
 
   VOTPolygon initPolygon;
 
  private:
   std::ifstream regionStream;
   std::ifstream imagesStream;
-  std::ofstream outputStream;
+  LineFile outputStream;
+  std::string imagesName;
+  int imageLines = 0;
+  RunFileClaim regionClaim, imagesClaim, outputClaim;
 };
 
 // Reads a region line: four numbers x, y, w, h (an upright rectangle, stored as

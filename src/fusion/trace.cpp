@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <sstream>
+
+#include "base/lost_output.h"
 
 namespace {
 
@@ -93,26 +94,34 @@ void FusionTrace::open(const std::string& file) {
   static std::set<std::string> begun;
   {
     std::lock_guard<std::mutex> lock(guard);
-    out.open(file, begun.insert(file).second ? std::ios::trunc : std::ios::app);
+    out.open(file, begun.insert(file).second ? LineFile::Mode::truncate : LineFile::Mode::append);
   }
-  if (!out) std::cerr << "Cannot write the trace " << file << "; the run goes on without it." << std::endl;
+  if (!out.isOpen()) recordLostOutput("the trace " + file, out.error());
+}
+
+void FusionTrace::write(const std::string& record) {
+  if (out.writeLine(record)) return;
+  recordLostOutput("the trace " + out.name(), out.error());
+  out.close();
 }
 
 void FusionTrace::start(const BBox& initial) {
   if (!on()) return;
   frames = 0;
-  out << "{\"frame\":0,\"kind\":\"start\",\"output\":";
-  region(out, initial);
-  presenceFields(out, {true, 1.0});
-  out << "}\n" << std::flush;
+  std::ostringstream line;
+  line << "{\"frame\":0,\"kind\":\"start\",\"output\":";
+  region(line, initial);
+  presenceFields(line, {true, 1.0});
+  write(line.str() + "}");
 }
 
 void FusionTrace::unusable(const BBox& output) {
   if (!on()) return;
-  out << "{\"frame\":" << ++frames << ",\"kind\":\"unusable\",\"output\":";
-  region(out, output);
-  presenceFields(out, Presence{});
-  out << "}\n" << std::flush;
+  std::ostringstream line;
+  line << "{\"frame\":" << ++frames << ",\"kind\":\"unusable\",\"output\":";
+  region(line, output);
+  presenceFields(line, Presence{});
+  write(line.str() + "}");
 }
 
 void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<double>& observations,
@@ -164,6 +173,5 @@ void FusionTrace::frame(const std::vector<BBox>& regions, const std::vector<doub
   line << ",\"output\":";
   region(line, output);
   presenceFields(line, presence);
-  line << "}\n";
-  out << line.str() << std::flush;
+  write(line.str() + "}");
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/bbox.h"
+#include "base/line_file.h"
 #include "fusion/presence.h"
 #include "hmm/tracker_model.h"
 
@@ -25,14 +25,16 @@ struct FrameDecision {
 // sees, for tools that explain a run. It is written only when the environment
 // names a file in TRACKER_TRACE; nothing of it reaches standard output, and
 // it changes no result. Every core starts with a start record; the first one
-// of a process empties the file.
+// of a process empties the file. A trace that cannot be written is a lost
+// output (see lost_output.h): the file keeps its whole records and gets no
+// more.
 class FusionTrace {
  public:
   // Opens the file named by TRACKER_TRACE; without it the trace stays off.
   FusionTrace();
   explicit FusionTrace(const std::string& file);
 
-  bool on() const { return out.is_open(); }
+  bool on() const { return out.isOpen(); }
   // Every record ends with the frame's presence and confidence: the initial
   // region is present with confidence 1, an unusable frame has neither.
   void start(const BBox& region);
@@ -44,7 +46,8 @@ class FusionTrace {
 
  private:
   void open(const std::string& file);
+  void write(const std::string& record);
 
-  std::ofstream out;
+  LineFile out;
   int frames = 0;
 };

@@ -1,22 +1,24 @@
 #include "peers/peer_trace.h"
 
-#include <iostream>
+#include "base/lost_output.h"
 
 PeerTrace::PeerTrace(const std::string& file) {
   if (file.empty()) return;
-  out_.open(file, std::ios::trunc);
-  if (!out_) std::cerr << "Cannot write the trace " << file << "; the run goes on without it." << std::endl;
+  if (!out_.open(file)) recordLostOutput("the trace " + file, out_.error());
 }
 
 void PeerTrace::start() {
-  if (!out_.is_open()) return;
   frames_ = 0;
-  out_ << "{\"frame\":0,\"kind\":\"start\",\"present\":true,\"confidence\":1}\n" << std::flush;
+  write("{\"frame\":0,\"kind\":\"start\",\"present\":true,\"confidence\":1}");
 }
 
 void PeerTrace::frame(bool present) {
-  if (!out_.is_open()) return;
-  out_ << "{\"frame\":" << ++frames_ << ",\"kind\":\"tracking\",\"present\":"
-       << (present ? "true,\"confidence\":1}\n" : "false,\"confidence\":0}\n")
-       << std::flush;
+  write("{\"frame\":" + std::to_string(++frames_) + ",\"kind\":\"tracking\",\"present\":" +
+        (present ? "true,\"confidence\":1}" : "false,\"confidence\":0}"));
+}
+
+void PeerTrace::write(const std::string& record) {
+  if (!out_.isOpen() || out_.writeLine(record)) return;
+  recordLostOutput("the trace " + out_.name(), out_.error());
+  out_.close();
 }

@@ -7,7 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include "base/error_text.h"
 #include "base/image_file.h"
+#include "base/lost_output.h"
 #include "base/vot.h"
 #include "trax/arguments.h"
 #include "trax/message.h"
@@ -142,15 +144,23 @@ class Session {
     return send(state(formatRegionLine(bbox2votpolygon(box)), confidence));
   }
 
+  // The region of the frame; nothing when the tracker failed or could not
+  // write an output of its own (its trace), which ends the session.
   std::optional<BBox> track(cv::Mat& image) {
     try {
-      return run_->next(image);
+      const BBox region = run_->next(image);
+      if (const std::string loss = lost_.loss(); !loss.empty()) {
+        fail(loss);
+        return std::nullopt;
+      }
+      return region;
     } catch (const std::exception& e) {
-      fail(std::string("the tracker failed: ") + e.what());
+      fail("the tracker failed: " + errorText(e));
       return std::nullopt;
     }
   }
 
+  const LostOutputWatch lost_;
   Channel& channel_;
   const TrackerFactory& makeTracker_;
   std::unique_ptr<FrameTracker> tracker_;

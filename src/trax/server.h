@@ -29,8 +29,9 @@ using TrackerFactory = std::function<std::unique_ptr<FrameTracker>()>;
 // state is the region that the file exchange writes for the same frame. 0
 // after the client's "quit"; after any failure (a malformed or unexpected
 // message, an unreadable first image, a region of the wrong form, a closed
-// stream) 1, with one line on standard error and a "quit" carrying trax.error
-// where the channel still works.
+// stream, an output of the tracker that cannot be written) 1, with one line
+// on standard error and a "quit" carrying trax.error where the channel still
+// works.
 int serveSession(Channel& channel, const TrackerFactory& makeTracker,
                  const ServerIdentity& identity);
 

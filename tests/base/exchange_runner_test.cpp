@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "base/lost_output.h"
 #include "base/region_limits.h"
 #include "base/stop_signals.h"
 
@@ -51,7 +52,7 @@ ExchangeRun run(ExchangeFolder& dir, const std::string& region, const std::strin
   ::testing::internal::CaptureStderr();
   {
     VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
-    r.stoppedBy = runExchange(vot, r.tracker);
+    r.stoppedBy = runExchange(vot, r.tracker).signal;
   }
   r.err = ::testing::internal::GetCapturedStderr();
   r.lines = dir.outputLines();
@@ -137,7 +138,7 @@ TEST(ExchangeRunner, TermAndIntStopAfterTheFrameUnderWayWithItsLine) {
     int stoppedBy;
     {
       VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
-      stoppedBy = runExchange(vot, tracker);
+      stoppedBy = runExchange(vot, tracker).signal;
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(stoppedBy, signal);
@@ -151,6 +152,38 @@ TEST(ExchangeRunner, TermAndIntStopAfterTheFrameUnderWayWithItsLine) {
     sigaction(signal, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
   }
+}
+
+// An output of the tracker's own (a trace) that fails on the second tracked
+// frame stops the run after that frame's line, with one line and status 1.
+class LosingTracker : public RecordingTracker {
+ public:
+  BBox track(cv::Mat& image) override {
+    if (tracked.size() == 1) recordLostOutput("the trace t.jsonl", "No space left on device");
+    return RecordingTracker::track(image);
+  }
+};
+
+TEST(ExchangeRunner, AnOutputLostInTheTrackerStopsTheRunAfterItsFrame) {
+  ExchangeFolder dir;
+  std::string list;
+  for (int k = 1; k <= 6; ++k) list += dir.image(std::to_string(k) + ".png", marked(k)) + "\n";
+  dir.write("region.txt", "10,20,5,5\n");
+  dir.write("images.txt", list);
+  LosingTracker tracker;
+  ::testing::internal::CaptureStderr();
+  ExchangeEnd end;
+  {
+    VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
+    end = runExchange(vot, tracker);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error: cannot write the trace t.jsonl: No space left on device; the run stops with "
+            "the lines of frames 1 to 3 in the output.\n");
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.status, lostOutputStatus);
+  EXPECT_EQ(tracker.tracked.size(), 2u);
+  EXPECT_EQ(dir.outputLines().size(), 3u);
 }
 
 TEST(RegionTrackable, NeedsOneWholePixelInsideAndAtMostFourFrameSides) {

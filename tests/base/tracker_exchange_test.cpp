@@ -1,14 +1,17 @@
 // Runs of the `tracker` binary under the file exchange with bad or unusual input:
-// it must report, exit 0 and write one line per line of the images list.
-#include <sys/stat.h>
-
+// it must report, exit 0 and write one line per line of the images list; and
+// with outputs it cannot write: it must stop, exit 1 and leave whole lines.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
 #include "frames.h"
+#include "text_files.h"
 
 namespace {
 
@@ -122,12 +125,105 @@ TEST_F(TrackerRun, MissingFilesAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
 }
 
-TEST_F(TrackerRun, UnwritableOutputIsReportedAndExitsZero) {
-  std::remove(dir.file("output.txt").c_str());
-  ASSERT_EQ(mkdir(dir.file("output.txt").c_str(), 0755), 0);
-  std::string err = run("10,10,20,15\n", good + "\n" + good2 + "\n");
-  EXPECT_NE(err.find("Error opening output file output.txt!"), std::string::npos);
-  EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
+// Whether every line of the text is whole: ended, and eight numbers.
+bool wholeLines(const std::string& text) {
+  if (!text.empty() && text.back() != '\n') return false;
+  for (const std::string& line : splitLines(text))
+    if (std::count(line.begin(), line.end(), ',') != 7) return false;
+  return true;
+}
+
+// A directory or a device where the exchange reads a file is refused at once
+// with one line; a FIFO is read to its end like a file.
+TEST_F(TrackerRun, InputsThatNeverEndAreRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::string setup, message;
+    size_t lines, messages;  // of output.txt, of standard error
+  };
+  const std::string list = good + "\n" + good2 + "\n" + good + "\n";
+  const Case cases[] = {
+      {"images.txt a directory", "rm images.txt && mkdir images.txt",
+       "Error loading image file images.txt! It is a directory.", 1, 1},
+      {"images.txt a device", "rm images.txt && ln -s /dev/zero images.txt",
+       "Error loading image file images.txt! It is a device.", 1, 1},
+      // The all-zero region is then reported as covering no pixel.
+      {"region.txt a directory", "rm region.txt && mkdir region.txt",
+       "Error loading initial region in file region.txt! It is a directory.", 3, 2},
+      {"region.txt a device", "rm region.txt && ln -s /dev/urandom region.txt",
+       "Error loading initial region in file region.txt! It is a device.", 3, 2},
+      {"images.txt a FIFO",
+       "rm images.txt && mkfifo images.txt && (printf '" + list + "' > images.txt &)", "", 3, 0},
+  };
+  for (const auto& c : cases) {
+    std::system(("rm -rf '" + dir.file("images.txt") + "' '" + dir.file("region.txt") + "'").c_str());
+    dir.write("region.txt", "10,10,20,15\n");
+    dir.write("images.txt", list);
+    const std::string err = runIn(dir, "(" + c.setup + ") && timeout 60 " + tracker);
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << c.name << err;
+    EXPECT_EQ(splitLines(err).size(), c.messages) << c.name << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << err;
+    EXPECT_EQ(dir.outputLines().size(), c.lines) << c.name;
+  }
+}
+
+// An output that cannot be written stops the run with one line and exit
+// status 1; output.txt keeps whole lines, and no input is ever written.
+TEST_F(TrackerRun, LostOutputStopsTheRunWithWholeLines) {
+  struct Case {
+    const char* name;
+    std::string command, message;
+  };
+  const std::string list = [&] {
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += (k % 2 ? good : good2) + "\n";
+    return text;
+  }();
+  const Case cases[] = {
+      {"output.txt a directory", "rm output.txt && mkdir output.txt && " + tracker,
+       "Error opening output file output.txt! Is a directory; nothing is tracked."},
+      {"output.txt the images list", "rm output.txt && ln -s images.txt output.txt && " + tracker,
+       "Error opening output file output.txt! It is images.txt, which the run uses; nothing is "
+       "tracked."},
+      {"a full disk", "rm output.txt && ln -s /dev/full output.txt && " + tracker,
+       "Error writing output file output.txt! No space left on device; the run stops with no line"},
+      // Quiet, so that the limit is met by output.txt and not by the commentary.
+      {"a file-size limit", "ulimit -f 1 && " + tracker + " --quiet",
+       "Error writing output file output.txt! File too large; the run stops with the lines of "
+       "frames 1 to "},
+      {"a file-size limit, SIGXFSZ ignored", "ulimit -f 1 && trap '' XFSZ && " + tracker + " --quiet",
+       "Error writing output file output.txt! File too large; the run stops with the lines of "
+       "frames 1 to "},
+      {"a trace on a full disk", "TRACKER_TRACE=/dev/full " + tracker,
+       "Error: cannot write the trace /dev/full: No space left on device; the run stops with the "
+       "line of frame 1 in the output."},
+      {"a trace over the region", "TRACKER_TRACE=region.txt " + tracker,
+       "Error: cannot write the trace region.txt: the run already uses it; the run stops"},
+      {"a trace over the output", "ln -sf output.txt t && TRACKER_TRACE=t " + tracker,
+       "Error: cannot write the trace t: it is output.txt, which the run uses; the run stops"},
+      // The settings stay as they were: the status is the tracker's only if they do.
+      {"a trace over the settings",
+       "printf '%%YAML:1.0\\nhmm_minTransition: 0\\n' > s.yml && TRACKER_TRACE=s.yml " + tracker +
+           " --quiet --config s.yml; status=$? && grep -q hmm_ s.yml && exit $status",
+       "Error: cannot write the trace s.yml: the run already uses it; the run stops"},
+      {"a trace in no folder", "TRACKER_TRACE=none/trace " + tracker,
+       "Error: cannot write the trace none/trace: No such file or directory; the run stops"},
+  };
+  for (const auto& c : cases) {
+    std::system(("rm -rf '" + dir.file("output.txt") + "'").c_str());
+    dir.write("output.txt", "");
+    dir.write("region.txt", "10,10,20,15\n");
+    dir.write("images.txt", list);
+    const std::string err = runIn(dir, "(" + c.command + ")");
+    EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << c.name << err;
+    EXPECT_EQ(splitLines(err).size(), 3u) << c.name << err;  // the line, "", the status
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.name << err;
+    if (!std::filesystem::is_symlink(dir.file("output.txt"))) {
+      EXPECT_TRUE(wholeLines(dir.read("output.txt"))) << c.name;
+    }
+    EXPECT_EQ(dir.read("images.txt"), list) << c.name;
+    EXPECT_EQ(dir.read("region.txt"), "10,10,20,15\n") << c.name;
+  }
 }
 
 TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {

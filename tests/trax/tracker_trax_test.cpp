@@ -160,12 +160,17 @@ INSTANTIATE_TEST_SUITE_P(Transports, TraxSession,
 
 // Ends a session with `lines` and checks the clean failure: exit status 1,
 // one line on standard error, and a quit that carries the same reason.
+// `environment` holds NAME=VALUE settings for the server.
 void expectCleanFailure(const std::string& name, const std::vector<std::string>& input,
-                        const std::string& reason, bool stopReading = false) {
+                        const std::string& reason, bool stopReading = false,
+                        const std::vector<std::string>& environment = {}) {
   SCOPED_TRACE(name);
   ExchangeFolder run;
-  TraxClient client({tracker, "--trax", "--quiet"}, Transport::standardStreams,
-                    run.file("stderr.txt"), run.file("stdout.txt"));
+  std::vector<std::string> argv{"/usr/bin/env"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.insert(argv.end(), {tracker, "--trax", "--quiet"});
+  TraxClient client(argv, Transport::standardStreams, run.file("stderr.txt"),
+                    run.file("stdout.txt"));
   if (stopReading) client.closeOutput();
   for (const auto& line : input) client.sendRaw(line);
   client.closeInput();
@@ -217,6 +222,9 @@ TEST_F(TraxFrames, EveryBadInputEndsTheSessionWithOneLine) {
   };
   for (const auto& c : cases) expectCleanFailure(c.name, c.input, c.reason);
   expectCleanFailure("client stops reading", {init}, "cannot write to the client", true);
+  expectCleanFailure("trace on a full disk", {init},
+                     "cannot write the trace /dev/full: No space left on device", false,
+                     {"TRACKER_TRACE=/dev/full"});
 }
 
 TEST(TraxSetup, ChannelsThatCannotBeUsedAreOneLineAndExitOne) {
