@@ -111,13 +111,14 @@ class Command(unittest.TestCase):
             f.write("#!/bin/sh\n" + body)
         os.chmod(path, 0o755)
 
-    def table(self, *extra):
+    def table(self, *extra, status=0):
+        """Standard output of a successful call, standard error of a failed one."""
         done = subprocess.run([MODEL_TABLE, "--build", os.path.join(self.root, "build"),
                                "--sequences", self.shared, "--out", os.path.join(self.root, "out"),
                                "-j", "4", *extra], capture_output=True, text=True,
                               env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return done.stdout
+        self.assertEqual(done.returncode, status, done.stderr)
+        return done.stdout if status == 0 else done.stderr
 
     def test_runs_once_reuses_and_runs_again_what_changed(self):
         first = self.table()
@@ -132,6 +133,11 @@ class Command(unittest.TestCase):
         extra = self.table(f"mine={os.path.join(self.bin, 'tracker')} --quiet")
         self.assertIn("6 jobs run, 42 reused", extra)
         self.assertRegex(extra, r"\nmine +ok 1.00 ")
+        # Both profiles run the rebuilt tracker; the specified one may be kept.
+        self.write_program("tracker", f"exec {sys.executable} {FAKE} still \"$@\"\n")
+        self.assertIn("6 jobs run, 36 reused", self.table("--keep", "specified"))
+        self.assertIn("--keep names no tracker of the table: nobody",
+                      self.table("--keep", "nobody", status=2))
 
 
 if __name__ == "__main__":

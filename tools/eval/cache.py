@@ -72,7 +72,9 @@ class Keys:
             self.sequences[folder] = files
         return self.sequences[folder]
 
-    def key(self, tracker, sequence_folder):
+    def key(self, tracker, sequence_folder, program=True):
+        """The key of a job; without the program's fingerprint, if asked, for a
+        tracker whose results are known not to change when it is rebuilt."""
         named_files = {}
         for argument in tracker["argv"][1:]:
             for candidate in (argument, argument.partition("=")[2]):
@@ -80,7 +82,7 @@ class Keys:
                     named_files[candidate] = _digest_or_none(candidate)
         content = {
             "argv": tracker["argv"],
-            "program": self._program_fingerprint(tracker["argv"][0]),
+            "program": self._program_fingerprint(tracker["argv"][0]) if program else None,
             "files": named_files,
             "environment": self.environment,
             "sequence": [sequence_folder, self._sequence_fingerprint(sequence_folder)],
