@@ -39,6 +39,12 @@ class Scores(unittest.TestCase):
         self.assertIsNone(calibration.brier([]))
 
 
+    def test_reliability_bins(self):
+        pairs = [(0.05, False), (0.15, False), (0.15, True), (0.95, True), (1.0, True)]
+        self.assertEqual(calibration.reliability(pairs),
+                         [[0.05, 0.0, 1], [0.15, 0.5, 2], [0.975, 1.0, 2]])
+
+
 class FromTrace(unittest.TestCase):
     def test_pairs_of_decided_frames_with_known_ground_truth(self):
         truth = [regions.parse_region(",".join(map(str, BOX)))] * 6

@@ -87,6 +87,12 @@ class Keys(unittest.TestCase):
             self.assertNotIn(key(jobs.parse_tracker(f"t={program}")), seen)
 
 
+    def test_only_the_code_a_job_runs_counts(self):
+        names = {os.path.basename(p) for p in cache.job_code()}
+        self.assertTrue({"jobs.py", "runner.py", "measures.py", "longterm.py", "timeline.py"} <= names)
+        self.assertFalse(names & {"table.py", "report.py", "plots.py", "cache.py"})
+
+
 class Command(unittest.TestCase):
     """Stand-ins for every program the table runs: the still tracker of the
     evaluation's tests, and a make-sequence that writes a tiny sequence."""

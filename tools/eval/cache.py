@@ -1,12 +1,12 @@
 """Keys of a job's result, so that a result is reused only while everything that
 made it is unchanged: the tracker's command, its program and the project's
 libraries it loads, the files its arguments name, its TRACKER_ settings in the
-environment, the sequence's files and the evaluation's own code."""
+environment, the sequence's files and the evaluation's code that a job runs."""
 
-import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -14,6 +14,21 @@ import cases
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _SYSTEM = ("/lib", "/usr/", "/etc/")
+_IMPORT = re.compile(r"^import (\w+)", re.MULTILINE)
+
+
+def job_code(module="jobs"):
+    """The toolkit's modules that a job runs: `jobs` and what it imports of ours."""
+    found, todo = set(), [module]
+    while todo:
+        name = todo.pop()
+        path = os.path.join(HERE, name + ".py")
+        if name in found or not os.path.isfile(path):
+            continue
+        found.add(name)
+        with open(path) as f:
+            todo += _IMPORT.findall(f.read())
+    return sorted(os.path.join(HERE, name + ".py") for name in found)
 
 
 def _program(argv0):
@@ -49,8 +64,7 @@ class Keys:
         self.time_limit = time_limit
         self.programs = {}
         self.sequences = {}
-        code = sorted(glob.glob(os.path.join(HERE, "*.py")) + [os.path.join(HERE, "evaluate")])
-        self.code = {os.path.basename(p): cases.file_digest(p) for p in code}
+        self.code = {os.path.basename(p): cases.file_digest(p) for p in job_code()}
         self.environment = {k: v for k, v in sorted(os.environ.items())
                             if k.startswith("TRACKER_") and k != "TRACKER_TRACE"}
 

@@ -15,6 +15,9 @@ forward step, before the detection anchors the state, as the trace gives them.
   Mann-Whitney statistic). It is undefined (None) where all pairs are of one
   class, as in a sequence where every tracker stays on the object throughout.
 
+The reliability curve bins the pairs by probability: in a calibrated model
+the share of pairs on the object in each bin is the bin's mean probability.
+
 Over many sequences, every pair weighs the same.
 """
 
@@ -75,6 +78,16 @@ def roc_auc(pairs):
     return wins / (positives * negatives)
 
 
+def reliability(pairs, bins=10):
+    """[mean probability, share on the object, pairs] of each non-empty bin of
+    equal width over [0, 1], the last bin holding 1."""
+    groups = [[] for _ in range(bins)]
+    for p, y in pairs:
+        groups[min(bins - 1, max(0, int(p * bins)))].append((p, y))
+    return [[sum(p for p, _ in g) / len(g), sum(1 for _, y in g if y) / len(g), len(g)]
+            for g in groups if g]
+
+
 def measures(pairs):
     return {"pairs": len(pairs), "on_object": sum(1 for _, y in pairs if y),
-            "brier": brier(pairs), "auc": roc_auc(pairs)}
+            "brier": brier(pairs), "auc": roc_auc(pairs), "reliability": reliability(pairs)}

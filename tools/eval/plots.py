@@ -163,3 +163,26 @@ def precision_recall(measured, colour, path):
     if drawn:
         axes.legend(fontsize="small", loc="lower left")
     _save(figure, path)
+
+
+def reliability(measured, colour, path):
+    """`measured`: tracker -> the calibration of its model's marginals, with the
+    reliability curve of (mean probability, share on the object, pairs) bins."""
+    figure, axes = plt.subplots(figsize=(7, 5))
+    axes.plot([0, 1], [0, 1], color="#cccccc", linewidth=1, label="calibrated")
+    for name, m in measured.items():
+        bins = m["reliability"]
+        axes.plot([b[0] for b in bins], [b[1] for b in bins], color=colour[name], linewidth=1.6,
+                  marker="o", label=f"{name} (Brier {m['brier']:.3f}, AUC "
+                                    f"{'–' if m['auc'] is None else format(m['auc'], '.3f')})")
+        for p, share, count in bins:
+            axes.annotate(str(count), (p, share), fontsize="xx-small", color=colour[name],
+                          textcoords="offset points", xytext=(3, -9))
+    axes.set_xlim(0, 1)
+    axes.set_ylim(-0.02, 1.02)
+    axes.set_xlabel("the model's marginal probability that a tracker is correct (bins of 0.1)")
+    axes.set_ylabel("share of those trackers on the object")
+    axes.set_title("Reliability of the marginals (pairs per bin beside each point)")
+    axes.grid(alpha=0.3)
+    axes.legend(fontsize="small", loc="upper left")
+    _save(figure, path)

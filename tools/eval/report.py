@@ -116,6 +116,9 @@ class _Report:
         plots.speed_accuracy(points, self.colour, os.path.join(folder, "speed_accuracy.png"))
         plots.precision_recall({n: self.totals[n]["longterm"] for n in scored}, self.colour,
                                os.path.join(folder, "precision_recall.png"))
+        modelled = {n: self.totals[n]["calibration"] for n in scored if self.totals[n]["calibration"]}
+        if modelled:
+            plots.reliability(modelled, self.colour, os.path.join(folder, "reliability.png"))
         for s in self.evaluated:
             series = {n: (self.runs[(n, s)]["overlaps"], self.runs[(n, s)]["supervised"]["failures"])
                       for n in self.names if self.runs.get((n, s), {}).get("status") == "done"}
@@ -176,6 +179,8 @@ class _Report:
                 [[n] + _detail_cells(self.totals[n]) for n in self.names])
         p.image("plots/precision_recall.png", "Tracking precision against recall over the "
                 "confidence thresholds, the best F-score marked and in brackets")
+        if any(self.totals[n]["calibration"] for n in self.names):
+            p.image("plots/reliability.png", "Reliability of the model's marginals over all sequences")
         problems = self._problem_list()
         if problems:
             p.heading("Problems")

@@ -140,3 +140,22 @@ def target_block(results, candidates, components, shared, leaving, every, refere
                  f"{COMPONENT_MARGIN:g}; shared mean; failures over the shared; AUC over every "
                  f"sequence; F-score over the cases that leave, against {reference}",
                  ["bound"] + candidates, columns, cell)
+
+
+def reliability_block(results, names, sequences):
+    """Per tracker with a model, the share of its trackers on the object in each
+    bin of the marginal probability over the sequences, and the pairs in it."""
+    modelled = [n for n in names if results.has_model(n)]
+    bins = {}
+    for name in modelled:
+        m = results.measured(name, sequences)
+        bins[name] = {min(9, int(p * 10)): (share, count)
+                      for p, share, count in (m["calibration"]["reliability"] if m["calibration"] else [])}
+    columns = [(f"{k / 10:.1f}-{(k + 1) / 10:.1f}", k) for k in range(10)]
+
+    def cell(name, k):
+        share, count = bins[name].get(k, (None, 0))
+        return "–" if share is None else f"{fraction(share)} {count}"
+
+    return block("the model's marginals over every sequence: share on the object, and pairs, "
+                 "per bin of probability", modelled, columns, cell)
