@@ -35,6 +35,9 @@ struct Properties {
   // The detector's features are computed on frames scaled down to this longer
   // side when they are larger; 0 keeps every frame at full resolution.
   int detector_workingSide = 0;
+  // Frames after the first describe at most this many Hessian keypoints, the
+  // strongest; 0 describes them all.
+  int detector_maxKeypoints = 0;
   // The least probability that re-estimation leaves a possible transition;
   // 0 takes every re-estimated probability as it comes.
   double hmm_minTransition = 0.0;
@@ -103,6 +106,7 @@ struct Properties {
   template <typename Visit>
   void visitOptionalKeys(Visit&& visit) {
     visit("detector_workingSide", detector_workingSide);
+    visit("detector_maxKeypoints", detector_maxKeypoints);
     visit("hmm_minTransition", hmm_minTransition);
     visit("hmm_skipAllWrongAnchors", hmm_skipAllWrongAnchors);
   }

@@ -113,7 +113,7 @@ void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
 
   frameScale = WorkingScale(frame.size(), workingSide);
   const cv::Mat working = isUsableFrame(frame) ? frameScale.toWorking(frame) : frame;
-  extractFeatures(working);
+  extractFeatures(working, false);
 
   // The model lives at the working resolution.
   const BBox region = frameScale.toWorking(frameRegion);
@@ -145,12 +145,14 @@ void Detector::init(cv::Mat& frame, BBox& frameRegion, double) {
 
 void Detector::setWorkingSide(int longerSide) { workingSide = longerSide; }
 
+void Detector::setKeypointBound(int keypoints) { keypointBound = std::max(0, keypoints); }
+
 void Detector::preprocessFrame(cv::Mat& frame) {
   frameScale = WorkingScale(frame.size(), workingSide);
-  extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame);
+  extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame, true);
 }
 
-void Detector::extractFeatures(const cv::Mat& frame) {
+void Detector::extractFeatures(const cv::Mat& frame, bool bounded) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
   // The last frame's rows go before this frame's are made.
   for (cv::Mat& descriptors : frameDescriptors) descriptors.release();
@@ -176,6 +178,7 @@ void Detector::extractFeatures(const cv::Mat& frame) {
     }
 
     SimHessianDetector& keypoints = *hessian;
+    keypoints.keypointBound = bounded ? keypointBound : 0;
     hessianThread.start([&keypoints, &floatImage] {
       StageTimer timer(Stage::hessianSift);
       keypoints.detectPyramidKeypoints(floatImage);

@@ -37,6 +37,10 @@ class Detector {
   // frame; 0 (the default) or less keeps the full resolution, and with it
   // every result bit for bit.
   void setWorkingSide(int longerSide);
+  // Frames after the first describe at most this many Hessian keypoints,
+  // the strongest; 0 (the default) or less describes them all. The first
+  // frame's, which make the model, are never bounded.
+  void setKeypointBound(int keypoints);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
   // The third argument is ignored: the threshold follows from the model. The
@@ -78,13 +82,15 @@ class Detector {
   std::ostream* commentary = &std::cout;
 
  private:
-  // preprocessFrame on the frame at the working resolution.
-  void extractFeatures(const cv::Mat& frame);
+  // preprocessFrame on the frame at the working resolution; `bounded`
+  // applies the keypoint bound.
+  void extractFeatures(const cv::Mat& frame, bool bounded);
   // Trains the SIFT model's k-d trees and then the SIFT background's on the
   // current descriptors, unless they are trained on them already.
   void trainKdTrees();
 
   int workingSide = 0;
+  int keypointBound = 0;
   // The last frame's scale to the working resolution.
   WorkingScale frameScale;
   // Our own draws, so that detections do not depend on anybody else's.

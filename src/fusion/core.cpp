@@ -83,6 +83,7 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   colorTracker.init(image, region);
   kcf.init(image, region);
   detector.setWorkingSide(properties.detector_workingSide);
+  detector.setKeypointBound(properties.detector_maxKeypoints);
   detector.init(image, region, 5.0);
   model = makeTrackerModel(properties);
   model->setCommentary(commentary);

@@ -1,6 +1,8 @@
 #include "detector/hesaff/sim_hessian_detector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include "base/parallel_chunks.h"
 #include "detector/hesaff/sift_group.h"
@@ -9,6 +11,29 @@ namespace {
 
 // Keypoints described by one thread in one go.
 constexpr int describedPerChunk = 64;
+
+// Keeps, in their order, the `bound` keypoints of largest response
+// magnitude, the earlier ones first among equals.
+void keepStrongest(std::vector<SimHessianDetector::FoundKeypoint>& found, size_t bound)
+{
+    if (found.size() <= bound)
+        return;
+    std::vector<size_t> order(found.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto stronger = [&](size_t a, size_t b) {
+        const float ra = std::fabs(found[a].response), rb = std::fabs(found[b].response);
+        return ra > rb || (ra == rb && a < b);
+    };
+    std::nth_element(order.begin(), order.begin() + std::ptrdiff_t(bound), order.end(), stronger);
+    std::vector<unsigned char> kept(found.size(), 0);
+    for (size_t k = 0; k < bound; ++k)
+        kept[order[k]] = 1;
+    size_t end = 0;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (kept[i])
+            found[end++] = found[i];
+    found.resize(end);
+}
 
 } // namespace
 
@@ -41,6 +66,14 @@ void SimHessianDetector::onHessianKeypointDetected(float x, float y, float s, fl
 
 void SimHessianDetector::describeFoundKeypoints()
 {
+    if (keypointBound > 0) {
+        // The bound counts the keypoints that are described.
+        const SimShape shape(shapePar);
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const FoundKeypoint& f) { return shape.reachesOutside(image, f.x, f.y, f.s); }),
+                    found.end());
+        keepStrongest(found, size_t(keypointBound));
+    }
     // Described in their places after the keys so far, then closed up.
     const size_t kept = keys.size();
     const int count = int(found.size());

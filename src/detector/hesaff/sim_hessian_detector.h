@@ -48,8 +48,14 @@ public:
                          int type, float response, int) override;
 
     // Describes the keypoints found so far and appends those whose region
-    // fits the image to keys, in the order found.
+    // fits the image to keys, in the order found; with a keypoint bound, only
+    // the strongest ones found.
     void describeFoundKeypoints();
+
+    // At most this many keypoints of an image are described: those of the
+    // largest response magnitude, the earlier found first among equals. 0
+    // (the default) describes them all.
+    int keypointBound = 0;
 
     // Text export: 128, the number of keys, then per key x, y, a, 0, a with
     // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.

@@ -26,6 +26,8 @@ public:
     // Fills patch with the (2r + 1)-pixel square around (x, y), r = ceil(s *
     // regionScale); true when the square reached outside the image.
     bool normalize(const cv::Mat& image, float x, float y, float s);
+    // What normalize would return, from its outermost samples alone.
+    bool reachesOutside(const cv::Mat& image, float x, float y, float s) const;
 
     cv::Mat patch;
     ShapeParams shapePar;

@@ -1,6 +1,7 @@
 #include "detector/hesaff/sim_hessian_detector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -47,6 +48,16 @@ TEST(SimShape, RegionReachingOutsideTheImageIsReported)
     for (const Case& c : cases) {
         SimShape shape;
         EXPECT_EQ(shape.normalize(image, c.x, c.y, 1), c.outside) << c.x << ", " << c.y;
+        EXPECT_EQ(shape.reachesOutside(image, c.x, c.y, 1), c.outside) << c.x << ", " << c.y;
+    }
+    // The outermost samples tell what the whole patch does, at every scale
+    // and on every side.
+    SimShape shape;
+    cv::RNG random(3);
+    for (int n = 0; n < 4000; ++n) {
+        const float s = random.uniform(0.5f, 3.0f);
+        const float x = random.uniform(-2.0f, 32.0f), y = random.uniform(-2.0f, 32.0f);
+        ASSERT_EQ(shape.reachesOutside(image, x, y, s), shape.normalize(image, x, y, s)) << x << ", " << y << ", " << s;
     }
 }
 
@@ -133,6 +144,44 @@ TEST(SimHessianDetector, ManyKeypointsGetTheDescriptorsOfASerialDescriptionInThe
         ASSERT_EQ(detector.keys[i].x, expected[i].x) << i;
         ASSERT_EQ(detector.keys[i].y, expected[i].y) << i;
         ASSERT_TRUE(std::equal(expected[i].desc, expected[i].desc + siftDescriptorSize, detector.keys[i].desc)) << i;
+    }
+}
+
+// With a bound, the keys are those of the unbounded detector that have the
+// largest response magnitudes, in the same order and with the same values.
+TEST(SimHessianDetector, KeypointBoundKeepsTheStrongestKeysInTheirOrder)
+{
+    cv::Mat image(160, 200, CV_32F);
+    cv::RNG(9).fill(image, cv::RNG::UNIFORM, 0.0f, 255.0f);
+    cv::GaussianBlur(image, image, cv::Size(0, 0), 2.0);
+    SimHessianDetector unbounded(HessianParams{}, ShapeParams{}, SiftParams{});
+    unbounded.detectPyramidKeypoints(image);
+    const std::vector<Keypoint>& all = unbounded.keys;
+    ASSERT_GT(all.size(), 100u);
+
+    const int bounds[] = {1, 40, int(all.size()) - 1, int(all.size()) + 1000};
+    for (int bound : bounds) {
+        SimHessianDetector detector(HessianParams{}, ShapeParams{}, SiftParams{});
+        detector.keypointBound = bound;
+        detector.detectPyramidKeypoints(image);
+        const std::vector<Keypoint>& kept = detector.keys;
+        ASSERT_EQ(kept.size(), std::min(all.size(), size_t(bound))) << bound;
+        float weakestKept = HUGE_VALF;
+        size_t next = 0;
+        std::vector<unsigned char> inKept(all.size(), 0);
+        for (const Keypoint& key : kept) {
+            while (next < all.size() && !(all[next].x == key.x && all[next].y == key.y))
+                ++next;
+            ASSERT_LT(next, all.size()) << "bound " << bound << ": a key out of order or not found";
+            ASSERT_TRUE(std::equal(key.desc, key.desc + siftDescriptorSize, all[next].desc));
+            inKept[next++] = 1;
+            weakestKept = std::min(weakestKept, std::fabs(key.response));
+        }
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!inKept[i]) {
+                EXPECT_LE(std::fabs(all[i].response), weakestKept) << "bound " << bound << ", key " << i;
+            }
+        }
     }
 }
 
