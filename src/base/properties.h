@@ -38,6 +38,9 @@ struct Properties {
   // Frames after the first describe at most this many Hessian keypoints, the
   // strongest; 0 describes them all.
   int detector_maxKeypoints = 0;
+  // 1: the SIFT rows are matched to their exact nearest model and background
+  // rows instead of those that k-d trees find; 0 uses the trees.
+  int detector_exactMatching = 0;
   // The least probability that re-estimation leaves a possible transition;
   // 0 takes every re-estimated probability as it comes.
   double hmm_minTransition = 0.0;
@@ -107,6 +110,7 @@ struct Properties {
   void visitOptionalKeys(Visit&& visit) {
     visit("detector_workingSide", detector_workingSide);
     visit("detector_maxKeypoints", detector_maxKeypoints);
+    visit("detector_exactMatching", detector_exactMatching);
     visit("hmm_minTransition", hmm_minTransition);
     visit("hmm_skipAllWrongAnchors", hmm_skipAllWrongAnchors);
   }

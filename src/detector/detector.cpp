@@ -13,6 +13,7 @@
 #include "detector/feature_split.h"
 #include "detector/freak/freak.h"
 #include "detector/hamming_matcher.h"
+#include "detector/l2_matcher.h"
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
 #include "detector/row_selection.h"
@@ -147,6 +148,8 @@ void Detector::setWorkingSide(int longerSide) { workingSide = longerSide; }
 
 void Detector::setKeypointBound(int keypoints) { keypointBound = std::max(0, keypoints); }
 
+void Detector::setExactMatching(bool exact) { exactMatching = exact; }
+
 void Detector::preprocessFrame(cv::Mat& frame) {
   frameScale = WorkingScale(frame.size(), workingSide);
   extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame, true);
@@ -227,7 +230,7 @@ void Detector::extractFeatures(const cv::Mat& frame, bool bounded) {
 }
 
 void Detector::trainKdTrees() {
-  if (modelDescriptors[0].rows < 1) return;
+  if (exactMatching || modelDescriptors[0].rows < 1) return;
   const uint64 backgroundState =
       modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
   // The rows are held once: in the trees, equal to the ones they replace.
@@ -257,8 +260,12 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
       for (size_t i = 0; i < searched.size(); ++i)
         if (searched[i]) searchedIndex.push_back(int(i));
       const cv::Mat searchedRows = selectRows(frameDescriptors[t], searchedIndex);
-      trainKdTrees();
-      modelTrees.match(searchedRows, toModel);
+      if (exactMatching) {
+        matchL2(searchedRows, modelDescriptors[t], toModel);
+      } else {
+        trainKdTrees();
+        modelTrees.match(searchedRows, toModel);
+      }
       for (cv::DMatch& m : toModel)
         m.queryIdx = m.queryIdx >= 0 && size_t(m.queryIdx) < searchedIndex.size()
                          ? searchedIndex[size_t(m.queryIdx)]
@@ -293,7 +300,9 @@ void Detector::flannMatcherImg2Model_parallel(std::vector<cv::Point2f>& modelPoi
       for (size_t k = 0; k < candidates.size(); ++k) bgDistance[k] = candidates[k].distance * 2;
     } else {
       std::vector<cv::DMatch> toBackground;
-      if (t == 0)
+      if (t == 0 && exactMatching)
+        matchL2(candidateRows, backgroundDescriptors[t], toBackground);
+      else if (t == 0)
         backgroundTrees.match(candidateRows, toBackground);
       else
         matchHamming(candidateRows, backgroundDescriptors[t], toBackground);

@@ -41,6 +41,10 @@ class Detector {
   // the strongest; 0 (the default) or less describes them all. The first
   // frame's, which make the model, are never bounded.
   void setKeypointBound(int keypoints);
+  // True: the SIFT rows are matched to their exact nearest model and
+  // background rows, and no k-d trees are trained; false (the default): to
+  // the rows that the k-d trees find.
+  void setExactMatching(bool exact);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
   // The third argument is ignored: the threshold follows from the model. The
@@ -91,6 +95,7 @@ class Detector {
 
   int workingSide = 0;
   int keypointBound = 0;
+  bool exactMatching = false;
   // The last frame's scale to the working resolution.
   WorkingScale frameScale;
   // Our own draws, so that detections do not depend on anybody else's.

@@ -84,6 +84,7 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   kcf.init(image, region);
   detector.setWorkingSide(properties.detector_workingSide);
   detector.setKeypointBound(properties.detector_maxKeypoints);
+  detector.setExactMatching(properties.detector_exactMatching != 0);
   detector.init(image, region, 5.0);
   model = makeTrackerModel(properties);
   model->setCommentary(commentary);

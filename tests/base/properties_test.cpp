@@ -87,20 +87,22 @@ TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
 // keeps its default without a line, so that an older file logs as before.
 TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
   const std::string withKey = write("with.yml", "%YAML:1.0\ndetector_workingSide: 640.4\n"
-                                                "detector_maxKeypoints: 900\n"
+                                                "detector_maxKeypoints: 900\ndetector_exactMatching: 1\n"
                                                 "hmm_minTransition: 1e-10\nhmm_skipAllWrongAnchors: 1\n");
   const std::string withoutKey = write("without.yml", "%YAML:1.0\nfot_klt_count: 7\n");
-  const char* optional[] = {"detector_workingSide", "detector_maxKeypoints",
+  const char* optional[] = {"detector_workingSide", "detector_maxKeypoints", "detector_exactMatching",
                             "hmm_minTransition", "hmm_skipAllWrongAnchors"};
   Properties p = load(withKey);
   EXPECT_EQ(p.detector_workingSide, 640);
   EXPECT_EQ(p.detector_maxKeypoints, 900);
+  EXPECT_EQ(p.detector_exactMatching, 1);
   EXPECT_EQ(p.hmm_minTransition, 1e-10);
   EXPECT_EQ(p.hmm_skipAllWrongAnchors, 1);
   for (const char* key : optional) EXPECT_EQ(log.find(key), std::string::npos) << key;
   p = load(withoutKey);
   EXPECT_EQ(p.detector_workingSide, 0);
   EXPECT_EQ(p.detector_maxKeypoints, 0);
+  EXPECT_EQ(p.detector_exactMatching, 0);
   EXPECT_EQ(p.hmm_minTransition, 0.0);
   EXPECT_EQ(p.hmm_skipAllWrongAnchors, 0);
   for (const char* key : optional) EXPECT_EQ(log.find(key), std::string::npos) << key;
