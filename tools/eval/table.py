@@ -90,56 +90,56 @@ def group_blocks(results, names, title, sequences, mean_of_means=False):
     return short + presence
 
 
-def _check(ok, text):
-    return ("ok " if ok else "NO ") + text
+def _value(results, name, sequences, *path):
+    """A measure of the tracker over the sequences, found by its path of keys;
+    None where there is none."""
+    value = results.measured(name, sequences)
+    for key in path:
+        value = value[key] if value else None
+    return value
 
 
 def target_block(results, candidates, components, shared, leaving, every, reference):
     """The targets checked for each candidate, under a row of the bounds."""
-    columns, bounds = [], {}
+    # Column heading -> (the bound as text, the candidate's value, whether it meets the bound).
+    targets = {}
     for s in shared:
-        measured = [(results.measured(c, [s]), c) for c in components]
-        best = max(((m["average_overlap"], c) for m, c in measured
-                    if m and m["average_overlap"] is not None), default=None)
+        best = max(((_value(results, c, [s], "average_overlap"), c) for c in components
+                    if _value(results, c, [s], "average_overlap") is not None), default=None)
         if best:
-            bounds[s] = (best[0] - COMPONENT_MARGIN, f"{fraction(best[0] - COMPONENT_MARGIN)} {best[1]}")
-        columns.append((s, s))
-    ref_shared = results.measured(reference, shared)
-    ref_leaving = results.measured(reference, leaving)
-    bound_row = {s: text for s, (_, text) in bounds.items()}
-    bound_row["mean"] = f"{fraction(MEAN)} ({reference} {fraction(ref_shared and ref_shared['average_overlap'])})"
-    bound_row["failures"] = f"{FAILURES} ({reference} {ref_shared['failures'] if ref_shared else '–'})"
-    bound_row["auc"] = fraction(AUC)
-    ref_f = ref_leaving and ref_leaving["longterm"]["f_score"]
-    bound_row["f"] = f"> {fraction(ref_f)} {reference}"
-    columns += [("mean", "mean"), ("failures", "failures"), ("AUC", "auc"), ("F, leaving", "f")]
+            bound = best[0] - COMPONENT_MARGIN
+            targets[s] = (f"{fraction(bound)} {best[1]}",
+                          lambda n, s=s: _value(results, n, [s], "average_overlap"),
+                          lambda v, bound=bound: v >= bound)
+        else:
+            targets[s] = ("–", lambda n: None, None)
+    ref_f = _value(results, reference, leaving, "longterm", "f_score")
+    targets["mean"] = (f"{fraction(MEAN)} ({reference} "
+                       f"{fraction(_value(results, reference, shared, 'average_overlap'))})",
+                       lambda n: _value(results, n, shared, "average_overlap"), lambda v: v >= MEAN)
+    ref_failures = _value(results, reference, shared, "failures")
+    targets["failures"] = (f"{FAILURES} ({reference} {'–' if ref_failures is None else ref_failures})",
+                           lambda n: _value(results, n, shared, "failures"),
+                           lambda v: v <= FAILURES)
+    targets["AUC"] = (fraction(AUC), lambda n: _value(results, n, every, "calibration", "auc"),
+                      lambda v: v >= AUC)
+    targets["F, leaving"] = (f"> {fraction(ref_f)} {reference}",
+                             lambda n: _value(results, n, leaving, "longterm", "f_score"),
+                             lambda v: ref_f is not None and v > ref_f)
 
-    def cell(name, column):
+    def cell(name, heading):
+        bound, value_of, meets = targets[heading]
         if name == "bound":
-            return bound_row.get(column, "–")
-        if column in bounds:
-            m = results.measured(name, [column])
-            value = m and m["average_overlap"]
-            return "–" if value is None else _check(value >= bounds[column][0], fraction(value))
-        if column == "mean":
-            m = results.measured(name, shared)
-            value = m and m["average_overlap"]
-            return "–" if value is None else _check(value >= MEAN, fraction(value))
-        if column == "failures":
-            m = results.measured(name, shared)
-            return "–" if m is None else _check(m["failures"] <= FAILURES, str(m["failures"]))
-        if column == "auc":
-            m = results.measured(name, every)
-            value = m and m["calibration"] and m["calibration"]["auc"]
-            return "–" if value is None else _check(value >= AUC, fraction(value))
-        m = results.measured(name, leaving)
-        value = m and m["longterm"]["f_score"]
-        return "–" if value is None or ref_f is None else _check(value > ref_f, fraction(value))
+            return bound
+        value = value_of(name)
+        if value is None or meets is None:
+            return "–"
+        return ("ok " if meets(value) else "NO ") + (str(value) if heading == "failures" else fraction(value))
 
     return block("targets: each shared sequence no worse than its best component - "
                  f"{COMPONENT_MARGIN:g}; shared mean; failures over the shared; AUC over every "
                  f"sequence; F-score over the cases that leave, against {reference}",
-                 ["bound"] + candidates, columns, cell)
+                 ["bound"] + candidates, [(h, h) for h in targets], cell)
 
 
 def reliability_block(results, names, sequences):
