@@ -26,18 +26,24 @@ def _save(figure, path, room_below=0.0):
     plt.close(figure)
 
 
+def _unit_square(axes, xlabel, ylabel, title):
+    """Both axes from 0 to 1 (a little room above), labelled, with a grid."""
+    axes.set_xlim(0, 1)
+    axes.set_ylim(0, 1.02)
+    axes.set_xlabel(xlabel)
+    axes.set_ylabel(ylabel)
+    axes.set_title(title)
+    axes.grid(alpha=0.3)
+
+
 def success_plot(curves, colour, path):
     """`curves`: tracker -> (success curve, its area); the legend ranks by area."""
     figure, axes = plt.subplots(figsize=(7, 5))
     for name, (curve, area) in sorted(curves.items(), key=lambda item: -item[1][1]):
         axes.plot(measures.SUCCESS_THRESHOLDS, curve, color=colour[name], linewidth=2,
                   label=f"{name} [{area:.3f}]")
-    axes.set_xlim(0, 1)
-    axes.set_ylim(0, 1.02)
-    axes.set_xlabel("overlap threshold")
-    axes.set_ylabel("share of frames with a larger overlap")
-    axes.set_title("Success plot, one pass without re-initialisation")
-    axes.grid(alpha=0.3)
+    _unit_square(axes, "overlap threshold", "share of frames with a larger overlap",
+                 "Success plot, one pass without re-initialisation")
     axes.legend(fontsize="small", loc="upper right")
     _save(figure, path)
 
@@ -154,12 +160,8 @@ def precision_recall(measured, colour, path):
                   marker="." if len(points) < 3 else None,
                   label=f"{name} [{m['f_score']:.3f}]")
         axes.plot([m["recall"]], [m["precision"]], "o", color=colour[name], markersize=6)
-    axes.set_xlim(0, 1)
-    axes.set_ylim(0, 1.02)
-    axes.set_xlabel("tracking recall")
-    axes.set_ylabel("tracking precision")
-    axes.set_title("Precision and recall over the confidence thresholds")
-    axes.grid(alpha=0.3)
+    _unit_square(axes, "tracking recall", "tracking precision",
+                 "Precision and recall over the confidence thresholds")
     if drawn:
         axes.legend(fontsize="small", loc="lower left")
     _save(figure, path)
@@ -178,11 +180,8 @@ def reliability(measured, colour, path):
         for p, share, count in bins:
             axes.annotate(str(count), (p, share), fontsize="xx-small", color=colour[name],
                           textcoords="offset points", xytext=(3, -9))
-    axes.set_xlim(0, 1)
-    axes.set_ylim(-0.02, 1.02)
-    axes.set_xlabel("the model's marginal probability that a tracker is correct (bins of 0.1)")
-    axes.set_ylabel("share of those trackers on the object")
-    axes.set_title("Reliability of the marginals (pairs per bin beside each point)")
-    axes.grid(alpha=0.3)
+    _unit_square(axes, "the model's marginal probability that a tracker is correct (bins of 0.1)",
+                 "share of those trackers on the object",
+                 "Reliability of the marginals (pairs per bin beside each point)")
     axes.legend(fontsize="small", loc="upper left")
     _save(figure, path)
