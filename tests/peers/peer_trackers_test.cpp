@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -82,7 +84,8 @@ TEST(PeerTrackers, TraceSaysOnEveryFrameWhetherThePeerHoldsTheObject) {
   spec.darkStart = 10;
   spec.darkLength = 8;
   const SyntheticSequence sequence(spec);
-  const std::string file = testing::TempDir() + "peer_trace.jsonl";
+  // Of this process alone: other checkouts may run the same test at once.
+  const std::string file = testing::TempDir() + "peer_trace_" + std::to_string(getpid()) + ".jsonl";
   startAsFreshProcess();
   std::vector<std::string> expected = {"{\"frame\":0,\"kind\":\"start\",\"present\":true,\"confidence\":1}"};
   {
