@@ -47,6 +47,24 @@ struct Properties {
   // 1: a detection that agrees with no tracker still re-positions them all, but
   // the model re-estimates nothing on it; 0 re-estimates on every detection.
   int hmm_skipAllWrongAnchors = 0;
+  // Which model weighs the trackers: 0 the designed one, 1 the one that
+  // learns its observation densities from the frames detections label.
+  int hmm_model = 0;
+  // The output of a frame without a used detection when the model holds every
+  // tracker wrong: 0 the trackers that agree with another, else the most
+  // probable one; 1 the most probable tracker.
+  int fusion_outputRule = 0;
+  // 0: a detection is used unless the model's last verdict contradicts it;
+  // 1: one that agrees with no tracker must show appearance scores above the
+  // trackers' held correct, and then teaches the appearance model nothing.
+  int fusion_detectionRule = 0;
+  // 0: every tracker is moved onto a used detection; 1: the filter and the
+  // colour tracker stay where they agree with it, and a colour tracker that
+  // does not is moved but keeps its colour model.
+  int fusion_repositioning = 0;
+  // 1: between detections, trackers the model holds wrong while it holds
+  // another correct are moved onto the fused region.
+  int fusion_correctTrackers = 0;
 
   // The profile the values started from: a file's `profile` key names it.
   std::string profile = kSpecifiedProfile;
@@ -113,6 +131,11 @@ struct Properties {
     visit("detector_exactMatching", detector_exactMatching);
     visit("hmm_minTransition", hmm_minTransition);
     visit("hmm_skipAllWrongAnchors", hmm_skipAllWrongAnchors);
+    visit("hmm_model", hmm_model);
+    visit("fusion_outputRule", fusion_outputRule);
+    visit("fusion_detectionRule", fusion_detectionRule);
+    visit("fusion_repositioning", fusion_repositioning);
+    visit("fusion_correctTrackers", fusion_correctTrackers);
   }
 
   // Every member, the optional ones last.

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fusion/appearance.h"
+#include "fusion/evidence_rules.h"
 #include "fusion/fusion_rules.h"
 #include "base/region_limits.h"
 #include "base/stage_profile.h"
@@ -86,6 +87,7 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   detector.setKeypointBound(properties.detector_maxKeypoints);
   detector.setExactMatching(properties.detector_exactMatching != 0);
   detector.init(image, region, 5.0);
+  rules = fusionRulesFor(properties);
   model = makeTrackerModel(properties);
   model->setCommentary(commentary);
   model->init(3, 3, properties);
@@ -148,9 +150,12 @@ BBox Core::track(cv::Mat& input) {
 
   BBox result;
   FrameDecision decision;
-  detectionUsed = detectionUsable(regions, model->correctFlags(), agreement);
+  const DetectionUse use = rules.useDetection(
+      {regions, model->correctFlags(), model->marginals(), agreement, obs,
+       [this, &frame] { return detectionScores(frame); }});
+  detectionUsed = use == DetectionUse::used || use == DetectionUse::usedAgainstTrackers;
   if (detectionUsed) {
-    result = detectionFrame(image, frame, detection, obs, decision);
+    result = detectionFrame(image, frame, detection, obs, decision, use);
   } else {
     StageTimer timer(Stage::model);
     if (!detection.isNull()) *commentary << "SKIPPING DETECTION" << std::endl;
@@ -159,13 +164,13 @@ BBox Core::track(cv::Mat& input) {
               << masks[2] << std::endl;
     model->processNextFrame(false, masks, obs);
     const std::vector<double>& marginalProb = model->marginals();
-    FusedRegion fused =
-        fuseTrackingFrame(model->mostProbablePattern(), regions, agreement, marginalProb);
+    FusedRegion fused = rules.fuse(model->mostProbablePattern(), regions, agreement, marginalProb);
     if (fused.selected >= 0)
       *commentary << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
     const double marginals[3] = {marginalProb[0], marginalProb[1], marginalProb[2]};
     logPerTracker(*commentary, marginals);
     result = fused.region;
+    if (rules.correctBetweenDetections) correctTrackers(image, frame, fused.region);
     decision = {detection.isNull() ? FrameDecision::Detection::none
                                    : FrameDecision::Detection::skipped,
                 fused.used, fused.selected};
@@ -181,46 +186,17 @@ BBox Core::track(cv::Mat& input) {
 }
 
 BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
-                          std::vector<double>& obs, FrameDecision& decision) {
+                          std::vector<double>& obs, FrameDecision& decision, DetectionUse use) {
   StageTimer correcting(Stage::corrections);
-  BBox aligned = detection;
-  aligned.convertToAxisAlignBBox(true);
-  int flags[3] = {0, 0, 0};
   const double overlaps[3] = {regions[1].overlapGeneral(detection),
                               regions[2].overlapGeneral(detection),
                               regions[3].overlapGeneral(detection)};
-
-  // The flock keeps its local trackers when it was on the object, else it is
-  // laid anew on the detection in the current frame.
-  if (overlaps[0] > 0.5) {
-    flags[0] = 1;
-    fot.bbox = detection;
-    fot.confidence[1] = 1.0;
-    std::vector<int> idx;
-    fot.structure->getTentativeInliersIdx(idx);
-    if (idx.size() < 2)
-      fot.structure->resetPosition(detection);
-    else
-      fot.structure->updatePosition(detection);
-  } else {
-    fot.prevGray = frame.grey.clone();
-    fot.bbox = detection;
-    fot.confidence[1] = 1.0;
-    fot.structure->resetPosition(detection);
-  }
-  if (overlaps[1] > 0.5) {
-    flags[1] = 1;
-    kcf.updateTrackerPosition(detection, true, image);
-  } else {
-    kcf.setTrackerPosition(detection, image, false, 1.0);
-  }
-  // A colour tracker that was right keeps most of its own models.
-  if (overlaps[2] > 0.5) {
-    flags[2] = 1;
-    colorTracker.setTrackerPosition(aligned, true, true, 0.1);
-  } else {
-    colorTracker.setTrackerPosition(aligned, true, true, 0.9);
-  }
+  const bool agrees[3] = {overlaps[0] > 0.5, overlaps[1] > 0.5, overlaps[2] > 0.5};
+  const int flags[3] = {agrees[0], agrees[1], agrees[2]};
+  const DetectionMoves moves = rules.movesOnDetection(agrees);
+  moveFlock(frame, detection, moves.flock);
+  moveFilter(image, detection, moves.filter);
+  moveColourTracker(detection, moves.colour);
   *commentary << "Trackers overlap w.r.t. detector : " << overlaps[0] << ", " << overlaps[1] << ", "
             << overlaps[2] << std::endl;
 
@@ -229,9 +205,69 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   StageTimer timer(Stage::model);
   model->processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
   decision = {FrameDecision::Detection::used, 4 * flags[0] + 2 * flags[1] + flags[2], -1};
-  learnAppearance(frame, detection);
+  if (use != DetectionUse::usedAgainstTrackers) learnAppearance(frame, detection);
   logPerTracker(*commentary, flags);
   return detection;
+}
+
+DetectionScores Core::detectionScores(FramePlanes& frame) {
+  BBox detection = regions[0];
+  cv::Mat patch = warpTemplate(frame.grey, detection, templateWidth, templateHeight);
+  return {boundedObservation(templateScore(patch, nccTemplate)),
+          boundedObservation(extractHist(frame.ch0, frame.ch1, frame.ch2, detection)
+                                 .computeSimilarity(&objectHist))};
+}
+
+void Core::moveFlock(FramePlanes& frame, BBox& region, DetectionMoves::Flock move) {
+  fot.bbox = region;
+  fot.confidence[1] = 1.0;
+  // The flock keeps its local trackers when enough of them were inliers, else
+  // it is laid anew on the region in the current frame.
+  if (move == DetectionMoves::Flock::adjusted) {
+    std::vector<int> idx;
+    fot.structure->getTentativeInliersIdx(idx);
+    if (idx.size() < 2)
+      fot.structure->resetPosition(region);
+    else
+      fot.structure->updatePosition(region);
+  } else {
+    fot.prevGray = frame.grey.clone();
+    fot.structure->resetPosition(region);
+  }
+}
+
+void Core::moveFilter(cv::Mat& image, BBox& region, DetectionMoves::Filter move) {
+  switch (move) {
+    case DetectionMoves::Filter::kept: break;
+    case DetectionMoves::Filter::checkSize: kcf.updateTrackerPosition(region, true, image); break;
+    case DetectionMoves::Filter::relearn: kcf.setTrackerPosition(region, image, false, 1.0); break;
+  }
+}
+
+void Core::moveColourTracker(BBox& region, DetectionMoves::Colour move) {
+  BBox aligned = region;
+  aligned.convertToAxisAlignBBox(true);
+  switch (move) {
+    case DetectionMoves::Colour::kept: break;
+    // A colour tracker that was right keeps most of its own models.
+    case DetectionMoves::Colour::blendSlightly: colorTracker.setTrackerPosition(aligned, true, true, 0.1); break;
+    case DetectionMoves::Colour::blendMostly: colorTracker.setTrackerPosition(aligned, true, true, 0.9); break;
+    case DetectionMoves::Colour::keepModel: colorTracker.setTrackerPosition(aligned, true, false, 0.0); break;
+  }
+}
+
+void Core::correctTrackers(cv::Mat& image, FramePlanes& frame, BBox region) {
+  // Only a model that is sure of both moves a tracker.
+  constexpr double wrongBelow = 0.05, correctAbove = 0.95;
+  if (region.isNull() || !regionTrackable(region, frameSize)) return;
+  const std::vector<bool> moved = trackersToCorrect(model->marginals(), wrongBelow, correctAbove);
+  if (!moved[0] && !moved[1] && !moved[2]) return;
+  if (moved[0]) moveFlock(frame, region, DetectionMoves::Flock::reset);
+  if (moved[1]) moveFilter(image, region, DetectionMoves::Filter::relearn);
+  if (moved[2]) moveColourTracker(region, DetectionMoves::Colour::keepModel);
+  *commentary << "Trackers corrected : " << moved[0] << ", " << moved[1] << ", " << moved[2]
+              << std::endl;
+  model->trackersMoved(moved);
 }
 
 void Core::learnAppearance(FramePlanes& frame, BBox& detection) {

@@ -12,6 +12,7 @@
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
 #include "fot/fot_tracker.h"
+#include "fusion/fusion_choices.h"
 #include "fusion/presence.h"
 #include "fusion/trace.h"
 #include "hmm/tracker_model.h"
@@ -58,9 +59,17 @@ class Core {
   FramePlanes planes(const cv::Mat& image) const;
   std::vector<double> observations(FramePlanes& frame);
   BBox detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
-                      std::vector<double>& obs, FrameDecision& decision);
+                      std::vector<double>& obs, FrameDecision& decision, DetectionUse use);
+  DetectionScores detectionScores(FramePlanes& frame);
+  void moveFlock(FramePlanes& frame, BBox& region, DetectionMoves::Flock move);
+  void moveFilter(cv::Mat& image, BBox& region, DetectionMoves::Filter move);
+  void moveColourTracker(BBox& region, DetectionMoves::Colour move);
+  // Between detections: moves the trackers the model holds wrong, while it
+  // holds another correct, onto the fused region.
+  void correctTrackers(cv::Mat& image, FramePlanes& frame, BBox region);
   void learnAppearance(FramePlanes& frame, BBox& detection);
 
+  FusionRules rules;
   // Returned again whenever a frame cannot be used or the fusion finds nothing.
   BBox lastResult;
   cv::Size frameSize;

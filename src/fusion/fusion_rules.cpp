@@ -67,13 +67,30 @@ bool detectionUsable(const std::vector<BBox>& regions, const std::vector<bool>& 
   return !agreement.agreesWithAnother(only);
 }
 
+DetectionUse verdictDetectionUse(const DetectionEvidence& evidence) {
+  if (evidence.regions[0].isNull()) return DetectionUse::none;
+  return detectionUsable(evidence.regions, evidence.trackersCorrect, evidence.agreement)
+             ? DetectionUse::used
+             : DetectionUse::skipped;
+}
+
+DetectionMoves followingMoves(const bool agrees[3]) {
+  using M = DetectionMoves;
+  return {agrees[0] ? M::Flock::adjusted : M::Flock::reset,
+          agrees[1] ? M::Filter::checkSize : M::Filter::relearn,
+          agrees[2] ? M::Colour::blendSlightly : M::Colour::blendMostly};
+}
+
+BBox blendOfPattern(int pattern, const std::vector<BBox>& regions, int& used) {
+  return blendChosen(regions, [&](int k) { return correctInPattern(pattern, k); }, used);
+}
+
 FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
                               const TrackerAgreement& agreement,
                               const std::vector<double>& marginalProb) {
   FusedRegion fused;
   if (pattern != 0) {
-    fused.region =
-        blendChosen(regions, [&](int k) { return correctInPattern(pattern, k); }, fused.used);
+    fused.region = blendOfPattern(pattern, regions, fused.used);
     return fused;
   }
   if (agreement.flockFilter || agreement.flockColour || agreement.filterColour) {
@@ -81,9 +98,15 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
         blendChosen(regions, [&](int k) { return agreement.agreesWithAnother(k); }, fused.used);
     return fused;
   }
-  // Nobody is held correct and nobody agrees: the most probable tracker alone,
-  // a later tracker winning a tie. Without any defined probability there is
-  // nothing to choose by, and the region stays null.
+  // Nobody is held correct and nobody agrees.
+  return mostProbableTracker(regions, marginalProb);
+}
+
+FusedRegion mostProbableTracker(const std::vector<BBox>& regions,
+                                const std::vector<double>& marginalProb) {
+  FusedRegion fused;
+  // Without any defined probability there is nothing to choose by, and the
+  // region stays null.
   if (std::isnan(marginalProb[0]) && std::isnan(marginalProb[1]) && std::isnan(marginalProb[2]))
     return fused;
   int best = 0;

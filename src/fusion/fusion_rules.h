@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base/bbox.h"
@@ -33,6 +34,64 @@ TrackerAgreement pairwiseAgreement(const std::vector<BBox>& regions);
 bool detectionUsable(const std::vector<BBox>& regions, const std::vector<bool>& trackersCorrect,
                      const TrackerAgreement& agreement);
 
+// What a frame's detection is to the fusion.
+enum class DetectionUse {
+  none,
+  skipped,
+  used,
+  // Used although it agrees with no tracker: it moves the trackers but teaches
+  // the fusion's appearance model nothing, as it may be another object.
+  usedAgainstTrackers,
+};
+
+// The detection's own scores against the fusion's appearance model: the
+// measurements of a tracker's first two observation values.
+struct DetectionScores {
+  double templateScore = 0;
+  double colourSimilarity = 0;
+};
+
+// What a rule may read to decide on a frame's detection.
+struct DetectionEvidence {
+  const std::vector<BBox>& regions;
+  // The model's verdict and probabilities of its previous step.
+  const std::vector<bool>& trackersCorrect;
+  const std::vector<double>& marginals;
+  const TrackerAgreement& agreement;
+  // This frame's observation values, three per tracker.
+  const std::vector<double>& observations;
+  // Measured only when a rule asks for them.
+  std::function<DetectionScores()> detectionScores;
+};
+
+using DetectionRule = DetectionUse (*)(const DetectionEvidence&);
+
+// detectionUsable as a rule.
+DetectionUse verdictDetectionUse(const DetectionEvidence& evidence);
+
+// How each tracker is moved onto a used detection.
+struct DetectionMoves {
+  // Adjusted keeps the flock's local trackers where enough of them were
+  // inliers; reset lays them anew on the detection.
+  enum class Flock { adjusted, reset };
+  // checkSize re-initialises the filter only when the detection's size is far
+  // from its own; relearn centres it on the detection and learns it there.
+  enum class Filter { kept, checkSize, relearn };
+  // The colour tracker is moved onto the detection, its colour model blended
+  // towards the detection's with a small or a large weight, or left as it is;
+  // or it is left where it is.
+  enum class Colour { kept, blendSlightly, blendMostly, keepModel };
+  Flock flock = Flock::reset;
+  Filter filter = Filter::relearn;
+  Colour colour = Colour::blendMostly;
+};
+
+using MovesRule = DetectionMoves (*)(const bool agrees[3]);
+
+// A tracker that agrees with the detection follows it closely, one that does
+// not starts afresh on it, and the colour tracker blends its model towards it.
+DetectionMoves followingMoves(const bool agrees[3]);
+
 // The output of a tracking frame from the most probable correctness pattern
 // (bit 2 the flock, bit 1 the filter, bit 0 the colour tracker).
 struct FusedRegion {
@@ -48,6 +107,18 @@ struct FusedRegion {
 FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
                               const TrackerAgreement& agreement,
                               const std::vector<double>& marginalProb);
+
+using OutputRule = FusedRegion (*)(int pattern, const std::vector<BBox>& regions,
+                                   const TrackerAgreement& agreement,
+                                   const std::vector<double>& marginalProb);
+
+// The tracker with the largest marginal probability alone, a later tracker
+// winning a tie.
+FusedRegion mostProbableTracker(const std::vector<BBox>& regions,
+                                const std::vector<double>& marginalProb);
+
+// The trackers of the most probable state, as in fuseTrackingFrame.
+BBox blendOfPattern(int pattern, const std::vector<BBox>& regions, int& used);
 
 // The region to report: the fused one, unless it is null or not finite, in
 // which case the previous answer stands.

@@ -6,17 +6,10 @@
 #include <limits>
 
 #include "hmm/anchor_window.h"
+#include "hmm/state_space.h"
 
 namespace {
 
-// Beyond these the state count (2^trackers), the transition matrix and the
-// densities' products explode.
-constexpr int maxTrackers = 8;
-constexpr int maxObservationsPerTracker = 64;
-
-constexpr double stayProbability = 0.98;
-constexpr double fallProbability = 0.05;
-constexpr double allWrongProbability = 0.001;
 constexpr double leaveAllWrongProbability = 1e-10;
 
 const std::pair<double, double> correctPrior{2.0, 1.0};
@@ -31,22 +24,12 @@ constexpr double tinyAlpha = 1e-200;
 constexpr double nearlyOne = 0.99999;
 constexpr double observationShift = 1e-5;
 
-// A partly wrong state never becomes all correct at once, and the all-wrong
-// state is nearly absorbing.
-double initialTransition(int from, int to, int allWrong) {
-  if (from == to) return stayProbability;
-  if (from == allWrong) return leaveAllWrongProbability;
-  if (to == 0) return 0.0;
-  if (to == allWrong) return allWrongProbability;
-  return fallProbability;
-}
-
 }  // namespace
 
 void HMMclass::init(int trackers, int perTracker, Properties& properties) {
-  numTrackers = std::clamp(trackers, 0, maxTrackers);
+  numTrackers = std::clamp(trackers, 0, StateSpace::maxTrackers);
   numStates = 1 << numTrackers;
-  obsPerTracker = std::clamp(perTracker, 0, maxObservationsPerTracker);
+  obsPerTracker = std::clamp(perTracker, 0, StateSpace::maxObservationsPerTracker);
   numObservations = numTrackers * obsPerTracker;
   learningWindow = 300;
   baumWelchIterations = 3;
@@ -55,8 +38,9 @@ void HMMclass::init(int trackers, int perTracker, Properties& properties) {
 
   transitionMatrix = cv::Mat::zeros(numStates, numStates, CV_64F);
   for (int i = 0; i < numStates; ++i)
-    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) = initialTransition(i, j, numStates - 1);
-  if (numTrackers == 1) transitionMatrix.at<double>(1, 0) = allWrongProbability;
+    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) =
+          designedTransition(i, j, numStates - 1, leaveAllWrongProbability);
+  if (numTrackers == 1) transitionMatrix.at<double>(1, 0) = DesignedTransitions::toAllWrong;
   *commentary << transitionMatrix << std::endl;
   normaliseTransitionRows();
   *commentary << transitionMatrix << std::endl;
@@ -172,18 +156,7 @@ void HMMclass::recordDetectionStep(const std::vector<int>& flags, std::vector<do
   for (int flag : flags) *commentary << flag << ", ";
   *commentary << std::endl;
 
-  // The state in which exactly the flagged trackers are correct.
-  int flagSum = 0;
-  int flaggedBits = 0;
-  for (int k = 0; k < numTrackers && k < int(flags.size()); ++k) {
-    flagSum += flags[k];
-    if (flags[k] == 1) flaggedBits += 1 << (numTrackers - 1 - k);
-  }
-  int anchored = numStates - 1 - flaggedBits;
-  if (flagSum == 0)
-    anchored = numStates - 1;
-  else if (flagSum == numTrackers)
-    anchored = 0;
+  const int anchored = StateSpace{numTrackers}.stateOfFlags(flags);
   alpha.at<double>(anchored) = fObs(anchored, observations, {});
   allowed.at<double>(anchored) = 1.0;
   *commentary << "det Alpha " << alpha << std::endl;
@@ -221,13 +194,7 @@ void HMMclass::dropUnreachableSteps() {
 }
 
 bool HMMclass::isExcluded(int state, const std::vector<int>& masks) const {
-  for (int k = 0; k < numTrackers; ++k) {
-    if (!isCorrect(state, k)) continue;
-    const int mask = k < int(masks.size()) ? masks[k] : 0;
-    for (int other = k + 1; other < numTrackers; ++other)
-      if (isCorrect(state, other) && !((mask >> other) & 1)) return true;
-  }
-  return false;
+  return StateSpace{numTrackers}.isExcluded(state, masks);
 }
 
 double HMMclass::fObs(int state, std::vector<double>& observations, std::vector<std::pair<double, double>> params) {
@@ -281,10 +248,7 @@ cv::Mat HMMclass::allCorrectState() const {
   return state;
 }
 
-void HMMclass::logPattern(int state) const {
-  const int p = pattern(state);
-  for (int bit = numTrackers - 1; bit >= 0; --bit) *commentary << (((p >> bit) & 1) ? '1' : '0');
-}
+void HMMclass::logPattern(int state) const { StateSpace{numTrackers}.writePattern(*commentary, state); }
 
 void HMMclass::normaliseTransitionRows() {
   for (int i = 0; i < numStates; ++i) {

@@ -23,6 +23,9 @@ class TrackerModel {
   virtual void processNextFrame(bool detection, std::vector<int> v,
                                 std::vector<double> observations) = 0;
   virtual void setCommentary(std::ostream* commentary) = 0;
+  // The trackers flagged have been moved onto the fused region between two
+  // detections: from the next step on they are as correct as that region.
+  virtual void trackersMoved(const std::vector<bool>&) {}
 
   // After a step. The correctness pattern of the most probable state.
   virtual int mostProbablePattern() const = 0;
