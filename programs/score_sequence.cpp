@@ -1,31 +1,33 @@
 // score-sequence GROUNDTRUTH OUTPUT
 // Prints the number of frames scored and the mean overlap of the two region
-// files, frame by frame; a frame missing from OUTPUT scores 0.
-#include <fstream>
+// files, line by line: a frame whose ground truth holds no region (the object
+// away) is not scored, and a frame missing from OUTPUT scores 0. Exit status
+// 1, with a line, when there is nothing to score.
 #include <iostream>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "base/bbox.h"
 #include "base/region_line.h"
 #include "base/vot.h"
 
 int main(int argc, char** argv) {
-  std::ifstream truth, output;
-  if (int status = openRegionFiles(argc, argv, "score-sequence", truth, output)) return status;
-  std::string gtLine, outLine;
+  RegionFilePair files;
+  if (int status = files.open(argc, argv, "score-sequence")) return status;
   int frames = 0;
   double sum = 0;
-  while (std::getline(truth, gtLine)) {
-    VOTPolygon gt, out;
-    if (!readRegionLine(gtLine, gt)) continue;
+  for (std::optional<VOTPolygon> truth, result; files.next(truth, result);) {
+    if (!truth) continue;
     ++frames;
-    if (std::getline(output, outLine) && readRegionLine(outLine, out)) {
-      BBox a = votpolygon2bbox(gt), b = votpolygon2bbox(out);
-      double ov = a.overlapGeneral(b);
-      if (ov == ov) sum += ov;
-    }
+    if (!result) continue;
+    BBox a = votpolygon2bbox(*truth), b = votpolygon2bbox(*result);
+    const double overlap = a.overlapGeneral(b);
+    if (overlap == overlap) sum += overlap;
   }
-  std::cout << "frames " << frames << "\nmean_overlap " << (frames ? sum / frames : 0.0) << "\n";
+  if (frames == 0) {
+    std::cerr << "score-sequence: " << files.truthFile()
+              << " holds no region of four or eight numbers; nothing is scored" << std::endl;
+    return 1;
+  }
+  std::cout << "frames " << frames << "\nmean_overlap " << sum / frames << "\n";
   return 0;
 }

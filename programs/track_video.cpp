@@ -3,6 +3,7 @@
 // H.264 video of the run.
 //   track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]
 //               [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +19,11 @@
 
 #include "api/driver_tracker.h"
 #include "base/commentary.h"
+#include "base/error_text.h"
+#include "base/line_file.h"
+#include "base/lost_output.h"
 #include "base/region_limits.h"
+#include "base/run_files.h"
 #include "base/sequence_run.h"
 #include "base/stop_signals.h"
 #include "base/vot.h"
@@ -54,30 +59,32 @@ int fail(const std::string& message) {
   return 1;
 }
 
-void writeLine(std::FILE* out, const std::string& line) {
-  std::fputs((line + "\n").c_str(), out);
-  std::fflush(out);
-}
-
 Polygon corners(const VOTPolygon& p) { return {{p.x1, p.y1}, {p.x2, p.y2}, {p.x3, p.y3}, {p.x4, p.y4}}; }
 
-}  // namespace
+// Why the annotated video cannot go to `path`, empty when it can: it must
+// destroy no input, be no second name of the regions' file, and be a file,
+// as the video's index is written last, at its start.
+std::string videoTargetProblem(const std::string& path, const std::string& regions) {
+  if (const std::string input = claimedAs(path); !input.empty())
+    return input == path ? "it is an input of the run" : "it is " + input + ", an input of the run";
+  if (!regions.empty() && sameFile(path, regions)) return "it is the file of the regions";
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return "it is no regular file";
+  return "";
+}
 
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  TrackVideoOptions o;
-  if (!parseTrackVideoOptions(argc, argv, o)) {
-    std::cerr << kUsage;
-    return 2;
-  }
+
+// Tracks INPUT once its options are good; the program's exit status.
+int trackVideo(const TrackVideoOptions& o) {
   VOTPolygon initial;
   if (!parseRegionLine(o.box, initial))
     return fail("the box \"" + o.box + "\" is neither x,y,w,h nor four corners x1,y1,...,x4,y4");
+  // An output of the tracker's own (its trace) that cannot be written stops the run.
+  const LostOutputWatch lost;
+  failWritesBeyondFileSizeLimit();  // the video's too, which FFmpeg writes
   // Standard output is for the regions; the commentary never goes there.
   const int standardOutput = moveCommentaryAside(!o.verbose);
+  const RunFileClaim settings(o.config);
   fusiontracker::Config config;
   try {
     if (!o.config.empty()) config = fusiontracker::Config::fromFile(o.config, &std::cout);
@@ -101,13 +108,21 @@ int main(int argc, char** argv) {
   if (!regionTrackable(box, frameSize))
     return fail("the box " + o.box + " covers no pixel of the " + std::to_string(frameSize.width) +
                 "x" + std::to_string(frameSize.height) + " frame, or is far larger than it");
-  std::FILE* regions = o.output.empty() ? (standardOutput >= 0 ? fdopen(standardOutput, "w") : nullptr)
-                                        : std::fopen(o.output.c_str(), "w");
-  if (!regions) return fail("cannot write the regions to " + (o.output.empty() ? "standard output" : o.output));
+  if (!o.annotated.empty())
+    if (const std::string why = videoTargetProblem(o.annotated, o.output); !why.empty())
+      return fail("cannot write the video " + o.annotated + ": " + why);
+  LineFile regions;
+  if (!o.output.empty() && !regions.open(o.output))
+    return fail("cannot write the regions to " + o.output + ": " + regions.error());
+  if (o.output.empty()) {
+    if (standardOutput < 0) return fail("cannot write the regions to standard output: it is closed");
+    regions.adopt(standardOutput, "standard output");
+  }
+  const RunFileClaim regionsClaim(o.output);
   cv::VideoWriter annotated;
   const double fps = source->fps() > 0 ? source->fps() : fallbackFps;
-  if (!o.annotated.empty() && !openVideo(annotated, o.annotated, fps, evenSized(image).size()))
-    return fail("cannot write the video " + o.annotated);
+  if (!o.annotated.empty() && !openVideo(annotated, o.annotated, fps, evenSized(image).size(), error))
+    return fail("cannot write the video " + o.annotated + ": " + error);
 
   DriverTracker tracker(config, o.verbose ? &std::cout : nullptr);
   SequenceRun run(tracker, box);
@@ -115,7 +130,10 @@ int main(int argc, char** argv) {
   const int available = source->count() > 0 ? std::max(1, source->count() - o.start + 1) : 0;
   const int total = o.frames > 0 && (available == 0 || o.frames < available) ? o.frames : available;
   const bool progress = isatty(STDERR_FILENO) && !o.verbose;
-  if (o.csv) writeLine(regions, "frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds,present,confidence");
+  // Why the run stopped short of its frames, when an output could not be written.
+  std::string lostOutput;
+  if (o.csv && !regions.writeLine("frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds,present,confidence"))
+    lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
@@ -124,7 +142,7 @@ int main(int argc, char** argv) {
   StopOnSignals stop;
   int stoppedBy = 0;
   int done = 0;
-  for (; o.frames == 0 || done < o.frames; ++done) {
+  for (; lostOutput.empty() && (o.frames == 0 || done < o.frames); ++done) {
     if ((stoppedBy = stop.requested())) break;
     if (done > 0 && !source->next(image)) break;
     const Clock::time_point before = Clock::now();
@@ -133,15 +151,18 @@ int main(int argc, char** argv) {
     // The first line is the box as given, as in the file exchange.
     const VOTPolygon polygon = done == 0 ? initial : bbox2votpolygon(result);
     const int frame = o.start + done;
+    std::string line = formatRegionLine(polygon);
     if (o.csv) {
       // The given box is present for sure; a frame the tracker never saw is not.
       const bool present = done == 0 || (run.tracked() && tracker.present());
       const double confidence = done == 0 ? 1.0 : run.tracked() ? tracker.confidence() : 0.0;
       char values[64];
       std::snprintf(values, sizeof(values), "%.3f,%d,%.6g", milliseconds, int(present), confidence);
-      writeLine(regions, std::to_string(frame) + "," + formatRegionLine(polygon) + "," + values);
-    } else {
-      writeLine(regions, formatRegionLine(polygon));
+      line = std::to_string(frame) + "," + line + "," + values;
+    }
+    if (!regions.writeLine(line)) {
+      lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
+      break;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (annotated.isOpened()) {
@@ -155,13 +176,26 @@ int main(int argc, char** argv) {
       drawCaption(picture, speed);
       annotated.write(evenSized(picture));
     }
+    lostOutput = lost.loss();
     if (progress) std::cerr << "\r" << progressLine(done + 1, total, seconds) << "\033[K" << std::flush;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (progress) std::cerr << "\r\033[K";
-  const bool written = !std::ferror(regions) && std::fclose(regions) == 0;
-  annotated.release();
-  if (!written) return fail("writing the regions failed");
+  if (!regions.close() && lostOutput.empty())
+    lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
+  if (!lostOutput.empty()) {
+    annotated.release();
+    return fail(lostOutput + "; the run stops with the regions of " +
+                (done ? std::to_string(done) + (done == 1 ? " frame" : " frames") : "no frame") +
+                " written");
+  }
+  if (annotated.isOpened()) {
+    annotated.release();
+    // A frame drawn for every line of the regions.
+    if (!videoHolds(o.annotated, done))
+      return fail("cannot write the video " + o.annotated + ": it does not play back its " +
+                  std::to_string(done) + " frames");
+  }
   if (stoppedBy) {
     std::cerr << "track-video: stopped by " << signalName(stoppedBy) << " after frame "
               << o.start + done - 1 << "; the regions and the video hold its " << done
@@ -173,4 +207,24 @@ int main(int argc, char** argv) {
                 seconds, seconds > 0 ? done / seconds : 0.0);
   std::cerr << summary << std::endl;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  TrackVideoOptions options;
+  if (!parseTrackVideoOptions(argc, argv, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  // OpenCV's errors run over several lines: each is one of ours.
+  try {
+    return trackVideo(options);
+  } catch (const std::exception& e) {
+    return fail(errorText(e));
+  }
 }

@@ -10,6 +10,11 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "base/error_text.h"
+#include "base/image_file.h"
+#include "base/line_file.h"
+#include "base/run_files.h"
+#include "base/text_input.h"
 #include "drawing/track_drawing.h"
 #include "drawing/video_writer.h"
 
@@ -18,11 +23,23 @@ namespace {
 const int thumbnailWidth = 320;
 const int sheetColumns = 6;
 
-std::vector<std::string> readLines(const std::string& path) {
-  std::ifstream in(path);
+// The lines of a file that the run reads; none for a directory or a device.
+std::vector<std::string> readLines(const std::string& path, std::vector<RunFileClaim>& claims) {
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  std::string why;
+  if (!readableAsFile(path, why)) return lines;
+  std::ifstream in(path);
+  claims.emplace_back(path);
+  for (std::string line;;) {
+    const LineRead read = readLine(in, line);
+    if (read == LineRead::end || read == LineRead::failed) return lines;
+    lines.push_back(read == LineRead::line ? line : "");  // too long for a path or a region
+  }
+}
+
+int fail(const std::string& message) {
+  std::cerr << message << std::endl;
+  return 1;
 }
 
 cv::Mat contactSheet(const std::vector<cv::Mat>& thumbnails, const std::vector<Track>& tracks) {
@@ -40,38 +57,40 @@ cv::Mat contactSheet(const std::vector<cv::Mat>& thumbnails, const std::vector<T
   return sheet;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 6 || (argc - 6) % 3 != 0) {
-    std::cerr << "usage: visualise-sequence IMAGES_LIST FPS EVERY VIDEO SHEET [NAME COLOUR REGIONS]..."
-              << std::endl;
-    return 2;
-  }
-  const std::vector<std::string> frames = readLines(argv[1]);
+int visualise(int argc, char** argv) {
+  failWritesBeyondFileSizeLimit();  // the video is read back: a cut one shows there
+  // No picture may take the place of a file it is drawn from.
+  std::vector<RunFileClaim> inputs;
+  const std::vector<std::string> frames = readLines(argv[1], inputs);
   const double fps = std::atof(argv[2]) > 0 ? std::atof(argv[2]) : 25.0;
   const int every = std::max(1, std::atoi(argv[3]));
   const std::string videoPath = argv[4], sheetPath = argv[5];
   std::vector<Track> tracks;
   for (int k = 6; k < argc; k += 3) {
     Track track{argv[k], parseColour(argv[k + 1]), {}};
-    for (const auto& line : readLines(argv[k + 2])) track.regions.push_back(parseRegion(line));
+    for (const auto& line : readLines(argv[k + 2], inputs)) track.regions.push_back(parseRegion(line));
     tracks.push_back(std::move(track));
   }
+  for (const std::string& frame : frames) inputs.emplace_back(frame);
+  for (const std::string& output : {videoPath, sheetPath})
+    if (const std::string input = claimedAs(output); !input.empty())
+      return fail("Cannot write " + output + ": " + (input == output ? "it" : input) +
+                  " is a file the pictures are drawn from");
+  if (sameFile(videoPath, sheetPath)) return fail("The video and the contact sheet are one file");
 
   cv::VideoWriter video;
   cv::Size frameSize;
   std::vector<cv::Mat> thumbnails;
+  int written = 0;
   for (size_t index = 0; index < frames.size(); ++index) {
-    cv::Mat image = cv::imread(frames[index], cv::IMREAD_COLOR);
+    cv::Mat image = readImageFile(frames[index]);
     if (image.empty() && frameSize.empty()) continue;  // nothing to size a blank frame by yet
     if (image.empty()) image = cv::Mat(frameSize, CV_8UC3, cv::Scalar::all(0));
     if (frameSize.empty()) {
       frameSize = image.size();
-      if (!openVideo(video, videoPath, fps, evenSized(image).size())) {
-        std::cerr << "Cannot write the video " << videoPath << std::endl;
-        return 1;
-      }
+      std::string error;
+      if (!openVideo(video, videoPath, fps, evenSized(image).size(), error))
+        return fail("Cannot write the video " + videoPath + ": " + error);
     }
     if (image.size() != frameSize) cv::resize(image, image, frameSize);
     if (index % every == 0) {
@@ -84,14 +103,34 @@ int main(int argc, char** argv) {
     }
     drawFrame(image, tracks, index, 1.0, true);
     video.write(evenSized(image));
+    ++written;
   }
-  if (thumbnails.empty()) {
-    std::cerr << "No frame of " << argv[1] << " can be read" << std::endl;
-    return 1;
+  if (thumbnails.empty()) return fail("No frame of " + std::string(argv[1]) + " can be read");
+  video.release();
+  if (!videoHolds(videoPath, written))
+    return fail("Cannot write the video " + videoPath + ": it does not play back its " +
+                std::to_string(written) + " frames");
+  std::string why = "OpenCV's writer failed";
+  try {
+    if (cv::imwrite(sheetPath, contactSheet(thumbnails, tracks))) return 0;
+  } catch (const cv::Exception& e) {
+    why = errorText(e);  // a name of no image format
   }
-  if (!cv::imwrite(sheetPath, contactSheet(thumbnails, tracks))) {
-    std::cerr << "Cannot write the contact sheet " << sheetPath << std::endl;
-    return 1;
+  return fail("Cannot write the contact sheet " + sheetPath + ": " + why);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6 || (argc - 6) % 3 != 0) {
+    std::cerr << "usage: visualise-sequence IMAGES_LIST FPS EVERY VIDEO SHEET [NAME COLOUR REGIONS]..."
+              << std::endl;
+    return 2;
   }
-  return 0;
+  // OpenCV's errors run over several lines.
+  try {
+    return visualise(argc, argv);
+  } catch (const std::exception& e) {
+    return fail(errorText(e));
+  }
 }

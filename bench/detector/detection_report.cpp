@@ -3,9 +3,8 @@
 // the first, the share of them with an accepted detection (a non-null
 // region), and the share of accepted detections that overlap the ground truth
 // by more than 0.5.
-#include <fstream>
 #include <iostream>
-#include <string>
+#include <optional>
 
 #include "base/bbox.h"
 #include "base/region_line.h"
@@ -18,19 +17,17 @@ constexpr double kAgreement = 0.5;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::ifstream truth, output;
-  if (int status = openRegionFiles(argc, argv, "detection-report", truth, output)) return status;
-  std::string gtLine, outLine;
+  RegionFilePair files;
+  if (int status = files.open(argc, argv, "detection-report")) return status;
   // The first line of an output is the initial region, not a detection.
-  std::getline(truth, gtLine);
-  std::getline(output, outLine);
+  std::optional<VOTPolygon> truth, result;
+  files.next(truth, result);
   int frames = 0, accepted = 0, correct = 0;
-  while (std::getline(truth, gtLine)) {
-    VOTPolygon gt, out;
-    if (!readRegionLine(gtLine, gt)) continue;
+  while (files.next(truth, result)) {
+    if (!truth) continue;
     ++frames;
-    if (!std::getline(output, outLine) || !readRegionLine(outLine, out)) continue;
-    BBox truthBox = votpolygon2bbox(gt), found = votpolygon2bbox(out);
+    if (!result) continue;
+    BBox truthBox = votpolygon2bbox(*truth), found = votpolygon2bbox(*result);
     if (found.isNull()) continue;
     ++accepted;
     if (found.overlapGeneral(truthBox) > kAgreement) ++correct;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "base/error_text.h"
 #include "base/lost_output.h"
 #include "base/stop_signals.h"
 #include "base/worker_thread.h"
@@ -72,7 +73,14 @@ ExchangeEnd runExchange(VOT& vot, FrameTracker& tracker) {
   FramesAhead frames(vot);
   cv::Mat image;
   for (int frame = 1; frames.next(image); ++frame) {
-    BBox region = run.next(image);
+    BBox region;
+    try {
+      region = run.next(image);
+    } catch (const std::exception& e) {
+      reportStop("Error: the tracker failed on frame " + std::to_string(frame) + ": " + errorText(e),
+                 frame - 1);
+      return {0, failedRunStatus};
+    }
     if ((frame > 1 && !written(bbox2votpolygon(region), frame)) || !nothingLost(frame))
       return {0, lostOutputStatus};
     if (const int signal = stop.requested()) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "base/run_files.h"
@@ -82,3 +83,5 @@ bool LineFile::close() {
   if (!closed && !failed_) fail(errno);
   return !failed_;
 }
+
+void failWritesBeyondFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -51,3 +51,9 @@ class LineFile {
   bool failed_ = false;
   std::string name_, error_;
 };
+
+// For programs whose every file is checked as it is written (LineFile, a video
+// read back once written): a write beyond the file-size limit then fails
+// (EFBIG) instead of ending the program by SIGXFSZ, so that the program can
+// say which output was cut short.
+void failWritesBeyondFileSizeLimit();

@@ -79,7 +79,8 @@ bool sameFile(const std::string& a, const std::string& b) {
   const std::optional<FileIdentity> first = identity(a, false), second = identity(b, false);
   if (first && second) return *first == *second;
   if (first || second) return false;
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  return std::filesystem::weakly_canonical(a, ignored) ==
-         std::filesystem::weakly_canonical(b, ignored);
+  return fs::weakly_canonical(fs::absolute(a, ignored), ignored) ==
+         fs::weakly_canonical(fs::absolute(b, ignored), ignored);
 }

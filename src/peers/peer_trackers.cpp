@@ -8,6 +8,7 @@
 #include <opencv2/tracking.hpp>
 #include <opencv2/tracking/tracking_legacy.hpp>
 
+#include "base/error_text.h"
 #include "peers/peer_trace.h"
 
 namespace {
@@ -66,7 +67,7 @@ class PeerTracker : public FrameTracker {
       tracker_ = factory_();
       if (!tracker_->init(image, boundingRectInFrame(region, image.size()))) stop("refused the initial region");
     } catch (const cv::Exception& e) {
-      stop(e.what());
+      stop(errorText(e));
     }
   }
 
@@ -79,7 +80,7 @@ class PeerTracker : public FrameTracker {
         if (found_) last_ = boxFromRect(found);
       } catch (const cv::Exception& e) {
         found_ = false;
-        stop(e.what());
+        stop(errorText(e));
       }
     }
     trace_.frame(found_);

@@ -2,15 +2,17 @@
 
 #include <glob.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+
+#include "base/backend_messages.h"
+#include "base/image_file.h"
+#include "base/run_files.h"
+#include "base/text_input.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +24,7 @@ constexpr int maxFailedReads = 8;
 
 class VideoFile : public FrameSource {
  public:
-  explicit VideoFile(const std::string& path) : capture_(path, cv::CAP_FFMPEG) {}
+  explicit VideoFile(const std::string& path) : capture_(path, cv::CAP_FFMPEG), claim_(path) {}
   bool opened() const { return capture_.isOpened(); }
 
   bool next(cv::Mat& image) override {
@@ -57,16 +59,19 @@ class VideoFile : public FrameSource {
 
  private:
   mutable cv::VideoCapture capture_;
+  RunFileClaim claim_;
   cv::Mat ahead_;
   int undecodable_ = 0;
 };
 
 class ImageFiles : public FrameSource {
  public:
-  explicit ImageFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  explicit ImageFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {
+    for (const std::string& path : paths_) claims_.emplace_back(path);
+  }
   bool next(cv::Mat& image) override {
     if (index_ == paths_.size()) return false;
-    image = cv::imread(paths_[index_++], cv::IMREAD_COLOR);
+    image = readImageFile(paths_[index_++]);
     return true;
   }
   int count() const override { return int(paths_.size()); }
@@ -74,6 +79,7 @@ class ImageFiles : public FrameSource {
 
  private:
   std::vector<std::string> paths_;
+  std::vector<RunFileClaim> claims_;
   size_t index_ = 0;
 };
 
@@ -125,9 +131,12 @@ std::unique_ptr<FrameSource> openFrameSource(const std::string& input, std::stri
     error = "no such file: " + input;
     return nullptr;
   }
-  // FFmpeg's own complaints would only add lines to ours; a setting of the
-  // user's stands.
-  setenv("OPENCV_FFMPEG_LOGLEVEL", "0", 0);
+  // A device (a terminal, /dev/zero) would be read for ever.
+  if (std::string why; !readableAsFile(input, why)) {
+    error = "cannot read " + input + ": " + why;
+    return nullptr;
+  }
+  quietVideoBackend();
   auto video = std::make_unique<VideoFile>(input);
   if (!video->opened()) {
     error = "cannot read " + input + " as a video";

@@ -7,6 +7,8 @@
 
 // The frames of a video file (read through OpenCV's FFmpeg reader), of a
 // folder of images or of a glob pattern of image files (both in name order).
+// Its files are claimed while it lives (see run_files.h): no output of the run
+// can be one of them.
 class FrameSource {
  public:
   virtual ~FrameSource() = default;

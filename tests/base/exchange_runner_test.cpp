@@ -155,35 +155,53 @@ TEST(ExchangeRunner, TermAndIntStopAfterTheFrameUnderWayWithItsLine) {
 }
 
 // An output of the tracker's own (a trace) that fails on the second tracked
-// frame stops the run after that frame's line, with one line and status 1.
-class LosingTracker : public RecordingTracker {
+// frame stops the run after that frame's line; a tracker that throws there
+// (OpenCV's text runs over lines) stops it before. One line, status 1.
+class FailingTracker : public RecordingTracker {
  public:
+  explicit FailingTracker(bool throws) : throws(throws) {}
   BBox track(cv::Mat& image) override {
+    if (tracked.size() == 1 && throws)
+      throw cv::Exception(cv::Error::StsAssert, "ptr", "get", "file.cpp", 147);
     if (tracked.size() == 1) recordLostOutput("the trace t.jsonl", "No space left on device");
     return RecordingTracker::track(image);
   }
+  bool throws;
 };
 
-TEST(ExchangeRunner, AnOutputLostInTheTrackerStopsTheRunAfterItsFrame) {
-  ExchangeFolder dir;
-  std::string list;
-  for (int k = 1; k <= 6; ++k) list += dir.image(std::to_string(k) + ".png", marked(k)) + "\n";
-  dir.write("region.txt", "10,20,5,5\n");
-  dir.write("images.txt", list);
-  LosingTracker tracker;
-  ::testing::internal::CaptureStderr();
-  ExchangeEnd end;
-  {
-    VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
-    end = runExchange(vot, tracker);
+TEST(ExchangeRunner, ALostOutputOrAFailedTrackerStopsTheRunWithOneLine) {
+  const struct {
+    bool throws;
+    std::string message;
+    size_t lines;
+  } cases[] = {
+      {false,
+       "Error: cannot write the trace t.jsonl: No space left on device; the run stops with the "
+       "lines of frames 1 to 3 in the output.\n",
+       3},
+      {true,
+       "Error: the tracker failed on frame 3: OpenCV: ptr in get; the run stops with the lines of "
+       "frames 1 to 2 in the output.\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    ExchangeFolder dir;
+    std::string list;
+    for (int k = 1; k <= 6; ++k) list += dir.image(std::to_string(k) + ".png", marked(k)) + "\n";
+    dir.write("region.txt", "10,20,5,5\n");
+    dir.write("images.txt", list);
+    FailingTracker tracker(c.throws);
+    ::testing::internal::CaptureStderr();
+    ExchangeEnd end;
+    {
+      VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
+      end = runExchange(vot, tracker);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.status, failedRunStatus);
+    EXPECT_EQ(dir.outputLines().size(), c.lines);
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error: cannot write the trace t.jsonl: No space left on device; the run stops with "
-            "the lines of frames 1 to 3 in the output.\n");
-  EXPECT_EQ(end.signal, 0);
-  EXPECT_EQ(end.status, lostOutputStatus);
-  EXPECT_EQ(tracker.tracked.size(), 2u);
-  EXPECT_EQ(dir.outputLines().size(), 3u);
 }
 
 TEST(RegionTrackable, NeedsOneWholePixelInsideAndAtMostFourFrameSides) {

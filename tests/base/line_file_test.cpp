@@ -149,6 +149,7 @@ TEST(RunFiles, ClaimsLastAsLongAsTheirHolderAndSeeThroughLinks) {
                                                "/new.txt"));
   EXPECT_FALSE(sameFile(dir.file("a.txt"), dir.file("b.txt")));
   EXPECT_FALSE(sameFile(dir.file("a.txt"), dir.file("new.txt")));
+  EXPECT_TRUE(sameFile("new.txt", "./new.txt"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file exchange gives on the same frames as the video decoder returns them.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,8 @@ const std::string tracker = TRACKER_BINARY;
 // Writes `frames` as an H.264 video; false when no encoder opens.
 bool writeVideo(const std::string& path, const std::vector<cv::Mat>& frames) {
   cv::VideoWriter writer;
-  if (!openVideo(writer, path, 25, frames.front().size())) return false;
+  std::string error;
+  if (!openVideo(writer, path, 25, frames.front().size(), error)) return false;
   for (const auto& f : frames) writer.write(f);
   return true;
 }
@@ -195,6 +197,7 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
   const std::pair<std::string, std::string> cases[] = {
       {"missing.mp4 --box 1,2,3,4", "no such file: missing.mp4"},
       {"text.mp4 --box 1,2,3,4", "cannot read text.mp4 as a video"},
+      {"/dev/zero --box 1,2,3,4", "cannot read /dev/zero: it is a device"},
       {"empty --box 1,2,3,4", "no image files in the folder empty"},
       {"'none*.png' --box 1,2,3,4", "no file matches none*.png"},
       {"input.mp4 --box 1,2,3", "is neither x,y,w,h nor four corners"},
@@ -216,6 +219,74 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
     const std::string err = runIn(dir, trackVideo + " " + usage);
     EXPECT_NE(err.find("usage: track-video"), std::string::npos) << usage << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << usage << err;
+  }
+}
+
+// An output that would destroy an input, or that cannot be written, is one
+// line and exit status 1; the inputs stay as they were.
+TEST(TrackVideo, OutputsThatCannotBeWrittenAreOneLineAndSpareTheInputs) {
+  ExchangeFolder dir;
+  ASSERT_TRUE(writeVideo(dir.file("input.mp4"), syntheticFrames(30)));
+  const std::string video = dir.read("input.mp4");
+  dir.write("s.yml", "%YAML:1.0\n");
+  std::filesystem::create_directory(dir.file("frames"));
+  dir.image("frames/1.png", syntheticFrames(1)[0]);
+  const std::string frame = dir.read("frames/1.png");
+  const std::string box = " --box 60,45,40,30";
+  const std::pair<std::string, std::string> cases[] = {
+      {"input.mp4 --output input.mp4", "cannot write the regions to input.mp4: the run already uses it"},
+      {"input.mp4 --output ./input.mp4", "cannot write the regions to ./input.mp4: it is input.mp4"},
+      {"input.mp4 --annotated input.mp4", "cannot write the video input.mp4: it is an input of the run"},
+      {"frames --output frames/1.png", "cannot write the regions to frames/1.png: the run already"},
+      {"input.mp4 --config s.yml --output s.yml", "cannot write the regions to s.yml: the run already"},
+      {"input.mp4 --output out.txt --annotated ./out.txt",
+       "cannot write the video ./out.txt: it is the file of the regions"},
+      {"input.mp4 --output none/out.txt", "cannot write the regions to none/out.txt: No such file"},
+      {"input.mp4 --output /dev/full",
+       "cannot write the regions to /dev/full: No space left on device; the run stops with the "
+       "regions of no frame written"},
+      {"input.mp4 --annotated out", "cannot write the video out: FFmpeg writes no video by that name"},
+      {"input.mp4 --annotated none/out.mp4", "cannot write the video none/out.mp4: No such file"},
+      {"input.mp4 --annotated /dev/null", "cannot write the video /dev/null: it is no regular file"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const std::string err = runIn(dir, trackVideo + " " + arguments + box);
+    EXPECT_EQ(err.rfind("track-video: " + message, 0), 0u) << arguments << ": " << err;
+    EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << arguments << ": " << err;
+    EXPECT_EQ(splitLines(err).size(), 3u) << arguments << ": " << err;  // the line, "", the status
+    EXPECT_EQ(dir.read("input.mp4"), video) << arguments;
+    EXPECT_EQ(dir.read("frames/1.png"), frame) << arguments;
+    EXPECT_EQ(dir.read("s.yml"), "%YAML:1.0\n") << arguments;
+  }
+}
+
+// Writes cut short by a full disk or the file-size limit: the regions keep
+// whole lines, a video that does not play back is reported, and so is a trace.
+TEST(TrackVideo, WritesCutShortAreOneLineAndLeaveWholeLines) {
+  ExchangeFolder dir;
+  ASSERT_TRUE(writeVideo(dir.file("input.mp4"), syntheticFrames(30)));
+  const std::string run = trackVideo + " input.mp4 --box 60,45,40,30 --output out.txt";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ulimit -f 1 && " + run, "cannot write the regions to out.txt: File too large; the run stops"},
+      {"ulimit -f 1 && " + trackVideo + " input.mp4 --box 60,45,40,30 > out.txt",
+       "cannot write the regions to standard output: File too large; the run stops"},
+      {"ulimit -f 20 && " + run + " --annotated a.mp4",
+       "cannot write the video a.mp4: it does not play back its 30 frames"},
+      {"TRACKER_TRACE=/dev/full " + run,
+       "cannot write the trace /dev/full: No space left on device; the run stops with the regions of "
+       "1 frame written"},
+  };
+  for (const auto& [command, message] : cases) {
+    std::remove(dir.file("out.txt").c_str());
+    const std::string err = runIn(dir, "(" + command + ")");
+    EXPECT_EQ(err.rfind("track-video: " + message, 0), 0u) << command << ": " << err;
+    EXPECT_NE(err.find("[exit status 256]"), std::string::npos) << command << ": " << err;
+    EXPECT_EQ(splitLines(err).size(), 3u) << command << ": " << err;
+    const std::string regions = dir.read("out.txt");
+    ASSERT_FALSE(regions.empty()) << command;
+    EXPECT_EQ(regions.back(), '\n') << command;
+    for (const std::string& line : splitLines(regions))
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << command << ": " << line;
   }
 }
 
