@@ -41,6 +41,12 @@ struct Properties {
   // 1: the SIFT rows are matched to their exact nearest model and background
   // rows instead of those that k-d trees find; 0 uses the trees.
   int detector_exactMatching = 0;
+  // Above 0: frames after the first search the detector's features only in
+  // the window of this many times the last output's size around it, except
+  // every detector_fullSearchPeriod-th frame and after a frame where the
+  // object was not present; 0 always searches the whole frame.
+  double detector_searchSides = 0.0;
+  int detector_fullSearchPeriod = 0;
   // The least probability that re-estimation leaves a possible transition;
   // 0 takes every re-estimated probability as it comes.
   double hmm_minTransition = 0.0;
@@ -129,6 +135,8 @@ struct Properties {
     visit("detector_workingSide", detector_workingSide);
     visit("detector_maxKeypoints", detector_maxKeypoints);
     visit("detector_exactMatching", detector_exactMatching);
+    visit("detector_searchSides", detector_searchSides);
+    visit("detector_fullSearchPeriod", detector_fullSearchPeriod);
     visit("hmm_minTransition", hmm_minTransition);
     visit("hmm_skipAllWrongAnchors", hmm_skipAllWrongAnchors);
     visit("hmm_model", hmm_model);

@@ -17,6 +17,7 @@
 #include "detector/hesaff/sim_hessian_detector.h"
 #include "detector/object_mask.h"
 #include "detector/row_selection.h"
+#include "detector/search_window.h"
 #include "detector/working_scale.h"
 #include "fot/robust_estimator.h"
 
@@ -150,12 +151,43 @@ void Detector::setKeypointBound(int keypoints) { keypointBound = std::max(0, key
 
 void Detector::setExactMatching(bool exact) { exactMatching = exact; }
 
-void Detector::preprocessFrame(cv::Mat& frame) {
-  frameScale = WorkingScale(frame.size(), workingSide);
-  extractFeatures(isUsableFrame(frame) ? frameScale.toWorking(frame) : frame, true);
+void Detector::setSearchWindow(double sides, int period) {
+  searchSides = sides;
+  fullSearchPeriod = std::max(0, period);
 }
 
-void Detector::extractFeatures(const cv::Mat& frame, bool bounded) {
+void Detector::expectObjectAt(const BBox& region, bool present) {
+  expected = region;
+  expectedPresent = present;
+}
+
+void Detector::preprocessFrame(cv::Mat& frame) {
+  frameScale = WorkingScale(frame.size(), workingSide);
+  if (!isUsableFrame(frame)) {
+    extractFeatures(frame, true);
+    return;
+  }
+  const cv::Mat working = frameScale.toWorking(frame);
+  const cv::Rect window = frameWindow(working.size());
+  if (window.size() == working.size())
+    extractFeatures(working, true);
+  else
+    extractFeatures(working(window).clone(), true, cv::Point2f(window.tl()));
+}
+
+cv::Rect Detector::frameWindow(cv::Size working) {
+  const cv::Rect whole(cv::Point(), working);
+  const bool fullDue = fullSearchPeriod > 0 && windowedFrames + 1 >= fullSearchPeriod;
+  if (!(searchSides > 0) || !expectedPresent || fullDue) {
+    windowedFrames = 0;
+    return whole;
+  }
+  const cv::Rect window = searchWindow(frameScale.toWorking(expected), working, searchSides);
+  windowedFrames = window == whole ? 0 : windowedFrames + 1;
+  return window;
+}
+
+void Detector::extractFeatures(const cv::Mat& frame, bool bounded, cv::Point2f offset) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
   // The last frame's rows go before this frame's are made.
   for (cv::Mat& descriptors : frameDescriptors) descriptors.release();
@@ -216,10 +248,14 @@ void Detector::extractFeatures(const cv::Mat& frame, bool bounded) {
       siftDescriptors.create(int(keypoints.keys.size()), siftDescriptorSize, CV_32F);
     for (size_t j = 0; j < keypoints.keys.size(); ++j) {
       const Keypoint& k = keypoints.keys[j];
-      frameKeypoints[0].push_back(cv::KeyPoint(k.x, k.y, k.scale, -1, 0, 0, -1));
+      frameKeypoints[0].push_back(cv::KeyPoint(k.x + offset.x, k.y + offset.y, k.scale, -1, 0, 0, -1));
       float* row = siftDescriptors.ptr<float>(int(j));
       for (int i = 0; i < siftDescriptorSize; ++i) row[i] = float(k.desc[i]);
     }
+    // The window's keypoints in the frame.
+    if (offset != cv::Point2f())
+      for (size_t t = 1; t < size_t(kFeatureTypes); ++t)
+        for (cv::KeyPoint& keypoint : frameKeypoints[t]) keypoint.pt += offset;
   }
 
   printSizes(*commentary, "Num. of detected features in image: ", frameKeypoints);

@@ -45,6 +45,15 @@ class Detector {
   // background rows, and no k-d trees are trained; false (the default): to
   // the rows that the k-d trees find.
   void setExactMatching(bool exact);
+  // With sides > 0, frames after the first search their features only in
+  // the window of `sides` times the expected region around it (see
+  // search_window.h), except every fullSearchPeriod-th frame (0: none) and
+  // every frame after one on which the object was not present, which search
+  // the whole frame. 0 (the default) always searches the whole frame.
+  void setSearchWindow(double sides, int fullSearchPeriod);
+  // Before preprocessFrame: the last output, in frame pixels, and whether
+  // the object was present on it.
+  void expectObjectAt(const BBox& region, bool present);
 
   // Learns the model from the first frame (8-bit BGR) and the initial region.
   // The third argument is ignored: the threshold follows from the model. The
@@ -86,9 +95,12 @@ class Detector {
   std::ostream* commentary = &std::cout;
 
  private:
-  // preprocessFrame on the frame at the working resolution; `bounded`
-  // applies the keypoint bound.
-  void extractFeatures(const cv::Mat& frame, bool bounded);
+  // preprocessFrame on the frame at the working resolution, or on a window
+  // of it whose top-left corner is at `offset` there; `bounded` applies the
+  // keypoint bound.
+  void extractFeatures(const cv::Mat& frame, bool bounded, cv::Point2f offset = {});
+  // The part of the working frame that this frame searches.
+  cv::Rect frameWindow(cv::Size working);
   // Trains the SIFT model's k-d trees and then the SIFT background's on the
   // current descriptors, unless they are trained on them already.
   void trainKdTrees();
@@ -96,6 +108,12 @@ class Detector {
   int workingSide = 0;
   int keypointBound = 0;
   bool exactMatching = false;
+  double searchSides = 0;
+  int fullSearchPeriod = 0;
+  // Frames searched in a window since the last whole one.
+  int windowedFrames = 0;
+  BBox expected;
+  bool expectedPresent = false;
   // The last frame's scale to the working resolution.
   WorkingScale frameScale;
   // Our own draws, so that detections do not depend on anybody else's.

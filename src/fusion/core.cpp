@@ -86,6 +86,7 @@ void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
   detector.setWorkingSide(properties.detector_workingSide);
   detector.setKeypointBound(properties.detector_maxKeypoints);
   detector.setExactMatching(properties.detector_exactMatching != 0);
+  detector.setSearchWindow(properties.detector_searchSides, properties.detector_fullSearchPeriod);
   detector.init(image, region, 5.0);
   rules = fusionRulesFor(properties);
   model = makeTrackerModel(properties);
@@ -135,6 +136,7 @@ BBox Core::track(cv::Mat& input) {
     colorTracker.track(image, colorTracker.currentRegion.tl.x, colorTracker.currentRegion.tl.y,
                        colorTracker.currentRegion.br.x, colorTracker.currentRegion.br.y);
   });
+  detector.expectObjectAt(lastResult, presence.present);
   detector.preprocessFrame(image);
   BBox detection = detector.detectObject();
   // A detection no tracker could be moved to is no detection.

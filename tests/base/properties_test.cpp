@@ -88,14 +88,18 @@ TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
 TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
   const std::string withKey = write("with.yml", "%YAML:1.0\ndetector_workingSide: 640.4\n"
                                                 "detector_maxKeypoints: 900\ndetector_exactMatching: 1\n"
+                                                "detector_searchSides: 2.5\ndetector_fullSearchPeriod: 8\n"
                                                 "hmm_minTransition: 1e-10\nhmm_skipAllWrongAnchors: 1\n");
   const std::string withoutKey = write("without.yml", "%YAML:1.0\nfot_klt_count: 7\n");
   const char* optional[] = {"detector_workingSide", "detector_maxKeypoints", "detector_exactMatching",
+                            "detector_searchSides", "detector_fullSearchPeriod",
                             "hmm_minTransition", "hmm_skipAllWrongAnchors"};
   Properties p = load(withKey);
   EXPECT_EQ(p.detector_workingSide, 640);
   EXPECT_EQ(p.detector_maxKeypoints, 900);
   EXPECT_EQ(p.detector_exactMatching, 1);
+  EXPECT_EQ(p.detector_searchSides, 2.5);
+  EXPECT_EQ(p.detector_fullSearchPeriod, 8);
   EXPECT_EQ(p.hmm_minTransition, 1e-10);
   EXPECT_EQ(p.hmm_skipAllWrongAnchors, 1);
   for (const char* key : optional) EXPECT_EQ(log.find(key), std::string::npos) << key;
@@ -103,6 +107,8 @@ TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
   EXPECT_EQ(p.detector_workingSide, 0);
   EXPECT_EQ(p.detector_maxKeypoints, 0);
   EXPECT_EQ(p.detector_exactMatching, 0);
+  EXPECT_EQ(p.detector_searchSides, 0.0);
+  EXPECT_EQ(p.detector_fullSearchPeriod, 0);
   EXPECT_EQ(p.hmm_minTransition, 0.0);
   EXPECT_EQ(p.hmm_skipAllWrongAnchors, 0);
   for (const char* key : optional) EXPECT_EQ(log.find(key), std::string::npos) << key;

@@ -1,6 +1,8 @@
 #include "detector/detector.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <opencv2/features2d.hpp>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detector/search_window.h"
 #include "regions.h"
 
 namespace {
@@ -124,6 +127,76 @@ TEST(Detector, LargeFramesAreWorkedOnAtTheWorkingSideAndDetectionsMappedBack) {
       EXPECT_LT(k.pt.y, float(kFrame.height));
     }
   }
+}
+
+// With a search window, a frame's features come from the window around the
+// expected region alone, in frame coordinates, and the object is found in
+// it; every second frame (the period), and a frame after one where the
+// object was not present, search the whole frame.
+TEST(Detector, SearchWindowLimitsTheFeaturesToTheExpectedRegionsSurroundings) {
+  const cv::Size large(576, 432);
+  const auto scene = [&](cv::Point at) {
+    cv::Mat frame = blobTexture(large, 1, cv::Scalar(60, 0, 0), cv::Scalar(255, 160, 80));
+    blobTexture(kObject.size(), 2, cv::Scalar(0, 0, 120), cv::Scalar(90, 200, 255))
+        .copyTo(frame(cv::Rect(at, kObject.size())));
+    return frame;
+  };
+  const cv::Point start(200, 150), moved(224, 166);
+  cv::Mat first = scene(start);
+  BBox region = rect(float(start.x), float(start.y), float(start.x + kObject.width),
+                     float(start.y + kObject.height));
+  Detector detector;
+  detector.setSearchWindow(1.5, 2);
+  testing::internal::CaptureStdout();
+  detector.init(first, region, 5.0);
+  const cv::Rect window = searchWindow(region, large, 1.5);
+  ASSERT_LT(window.area(), large.area() / 2);
+
+  struct Frame {
+    bool present;
+    bool windowed;
+  };
+  const Frame frames[] = {{true, true}, {true, false}, {true, true}, {false, false}, {true, true}};
+  for (size_t n = 0; n < std::size(frames); ++n) {
+    cv::Mat frame = scene(moved);
+    detector.expectObjectAt(region, frames[n].present);
+    detector.preprocessFrame(frame);
+    const BBox found = detector.detectObject();
+    ASSERT_FALSE(found.isNull()) << "frame " << n;
+    BBox truth = rect(float(moved.x), float(moved.y), float(moved.x + kObject.width),
+                      float(moved.y + kObject.height));
+    EXPECT_GT(BBox(found).overlapGeneral(truth), 0.85) << "frame " << n;
+    bool allInside = true;
+    for (const std::vector<cv::KeyPoint>& keypoints : detector.frameKeypoints)
+      for (const cv::KeyPoint& k : keypoints)
+        allInside = allInside && cv::Rect2f(window).contains(k.pt);
+    EXPECT_EQ(allInside, frames[n].windowed) << "frame " << n;
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(SearchWindow, IsTheScaledRegionAtLeastTheLeastSideInsideTheFrame) {
+  const cv::Size frame(640, 480);
+  struct Case {
+    BBox region;
+    double sides;
+    cv::Rect window;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {rect(200, 150, 300, 250), 3, cv::Rect(100, 50, 300, 300)},
+      {rect(300, 200, 340, 240), 2, cv::Rect(192, 92, kLeastSearchSide, kLeastSearchSide)},
+      {rect(0, 0, 100, 100), 3, cv::Rect(0, 0, 300, 300)},
+      {rect(560, 400, 640, 480), 4, cv::Rect(320, 160, 320, 320)},
+      {rect(-500, -500, -400, -400), 3, cv::Rect(0, 0, 300, 300)},
+      {rect(100, 100, 400, 400), 10, cv::Rect(0, 0, 640, 480)},
+      {rect(200, 150, 300, 250), 0, cv::Rect(0, 0, 640, 480)},
+      {BBox(), 3, cv::Rect(0, 0, 640, 480)},
+      {rect(nan, 150, 300, 250), 3, cv::Rect(0, 0, 640, 480)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(searchWindow(c.region, frame, c.sides), c.window)
+        << c.region.tl << " " << c.region.br << " x " << c.sides;
 }
 
 TEST_F(DetectorOnTexture, FrameWithoutFeaturesGivesNullBoxAndKeepsTheBackground) {
