@@ -1,9 +1,14 @@
 // images.txt as the exchange reads it, through the whole driver loop with a
 // stand-in tracker. The paths are taken as written; the input may only name
 // files of the scratch folder the target works in, which holds frames of
-// several kinds (two sizes, grey, cut short, not an image), so that it never
-// reads anything else of the machine. However the list looks, the result
-// holds one line per frame of the list, and at least the initial region.
+// several kinds (two sizes, grey, cut short, not an image, a folder), so that
+// it never reads anything else of the machine. However the list looks, the
+// result holds one line per frame of the list, and at least the initial
+// region. Every third input runs under a file-size limit that the input picks:
+// the result then holds whole lines only, and fewer than the frames exactly
+// when the run says it stopped on its output.
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -47,23 +52,52 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   writeFile("c.jpg", bytes.substr(0, bytes.size() / 2));
   writeFile("t.png", "not an image\n");
   writeFile("region.txt", "4,4,10,8\n");
+  mkdir("d", 0755);
   return 0;
 }
+
+namespace {
+
+// Holds the file-size limit at `bytes` while it lives (none when 0).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lower = saved_;
+    if (bytes > 0) lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string list(reinterpret_cast<const char*>(data), size);
   if (list.find('/') != std::string::npos) return 0;  // only the scratch folder's files
   writeFile("images.txt", list);
+  const rlim_t limit = size % 3 == 0 ? 10 + (size * 37) % 300 : 0;
   ShiftingTracker tracker;
+  ExchangeEnd end;
   {
+    const FileSizeLimit cut(limit);
     VOT vot("region.txt", "images.txt", "output.txt");
-    const ExchangeEnd end = runExchange(vot, tracker);
-    if (end.signal != 0 || end.status != 0) std::abort();
+    end = runExchange(vot, tracker);
   }
+  if (end.signal != 0 || (end.status != 0 && end.status != failedRunStatus)) std::abort();
   // As many frames as lines, a last line without its newline included.
   size_t frames = 0;
   for (char c : list) frames += c == '\n';
   if (!list.empty() && list.back() != '\n') ++frames;
-  if (linesOf("output.txt") != std::max<size_t>(frames, 1)) std::abort();
+  std::ifstream output("output.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+  if (!written.empty() && written.back() != '\n') std::abort();
+  const size_t lines = linesOf("output.txt");
+  if (lines > std::max<size_t>(frames, 1) || (lines < std::max<size_t>(frames, 1)) != (end.status != 0))
+    std::abort();
+  if (limit == 0 && end.status != 0) std::abort();
   return 0;
 }

@@ -1,7 +1,10 @@
 // A TraX session as the server sees it: the input is what the client sends,
 // line by line, served to a stand-in tracker. Every protocol line must read
 // back as itself once written out again, and every line the server sends
-// must be a message. Images may only be files of the folder made here
+// must be a message. For some inputs (picked by their size) the client stops
+// reading after a few lines: once a write has failed the server writes no
+// more than its quit and ends with status 1. Images may only be files of the
+// folder made here
 // (file:///tmp/trax-session-fuzz/...), so that the session reads nothing else
 // of the machine.
 #include <sys/stat.h>
@@ -25,7 +28,9 @@ const std::string kImagePrefix = "file://" + kFolder;
 
 class ScriptedChannel : public trax::Channel {
  public:
-  explicit ScriptedChannel(std::deque<std::string> lines) : lines_(std::move(lines)) {}
+  // Writes fail from the one after `writable` on; -1 never.
+  ScriptedChannel(std::deque<std::string> lines, int writable)
+      : lines_(std::move(lines)), writable_(writable) {}
   Read readLine(std::string& line) override {
     if (lines_.empty()) return Read::end;
     line = lines_.front();
@@ -34,11 +39,16 @@ class ScriptedChannel : public trax::Channel {
   }
   bool writeLine(const std::string& line) override {
     if (trax::parseLine(line).kind != trax::ParsedLine::Kind::message) std::abort();
-    return true;
+    // After a failed write only the quit that tells why may still be tried.
+    if (writable_ >= 0 && written_ > writable_ + 1) std::abort();
+    return writable_ < 0 || written_++ < writable_;
   }
+  bool failed() const { return writable_ >= 0 && written_ > writable_; }
 
  private:
   std::deque<std::string> lines_;
+  int writable_;
+  int written_ = 0;
 };
 
 bool sameMessage(const trax::Message& a, const trax::Message& b) {
@@ -92,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.push_back(std::move(line));
     start = end + 1;
   }
-  ScriptedChannel channel(std::move(lines));
+  ScriptedChannel channel(std::move(lines), size % 4 == 0 ? int(size / 4 % 5) : -1);
   const trax::TrackerFactory factory = [] { return std::make_unique<ShiftingTracker>(); };
   const int status = trax::serveSession(channel, factory, {"fuzz", "fuzz"});
-  if (status != 0 && status != 1) std::abort();
+  if ((status != 0 && status != 1) || (channel.failed() && status != 1)) std::abort();
   return 0;
 }

@@ -21,6 +21,8 @@ bool parseTrackVideoOptions(int argc, char** argv, TrackVideoOptions& o) {
   optind = 0;  // getopt starts afresh, whatever parsed before
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
     const std::string value = optarg ? optarg : "";
+    // An empty name would quietly mean standard output, no video or the defaults.
+    if (optarg && value.empty()) return false;
     switch (c) {
       case 'b': o.box = value; break;
       case 'o': o.output = value; break;

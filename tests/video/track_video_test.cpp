@@ -215,7 +215,9 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << arguments;
   }
   for (const std::string usage : {"input.mp4", "--box 1,2,3,4", "input.mp4 --box 1,2,3,4 --start 0",
-                                  "input.mp4 --box 1,2,3,4 --format xml", "a b --box 1,2,3,4"}) {
+                                  "input.mp4 --box 1,2,3,4 --format xml", "a b --box 1,2,3,4",
+                                  "input.mp4 --box 1,2,3,4 --output ''",
+                                  "input.mp4 --box 1,2,3,4 --annotated=", "input.mp4 --box 1,2,3,4 --config ''"}) {
     const std::string err = runIn(dir, trackVideo + " " + usage);
     EXPECT_NE(err.find("usage: track-video"), std::string::npos) << usage << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << usage << err;
