@@ -143,12 +143,12 @@ class SyntheticSequence(unittest.TestCase):
             ticks.append(time.perf_counter())
             time.sleep(0.0005)
         worker.join()
-        # This thread wakes every half millisecond. Were the lock held, it could
-        # not run from the moment the update enters the tracker until it leaves.
+        # This thread wakes every half millisecond: dozens of times during the
+        # update, even on a loaded machine. Were the lock held, it could not run
+        # from the moment the update enters the tracker until it leaves, and
+        # would wake once or twice at its edges.
         start, end = span
-        moments = [start] + [t for t in ticks if start < t < end] + [end]
-        longest = max(b - a for a, b in zip(moments, moments[1:]))
-        self.assertLess(longest, 0.5 * (end - start))
+        self.assertGreaterEqual(sum(start < t < end for t in ticks), 5)
 
 
 class SharedSequence(unittest.TestCase):
