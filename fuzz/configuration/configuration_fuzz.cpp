@@ -2,7 +2,9 @@
 // storage in a child process, checked to hold keys, its keys read and handed
 // back (the API's Config::fromFile, behind `tracker --config FILE`, reads the
 // same way). A crash or an endless loop of OpenCV's reader on a malformed
-// document ends only the child; here the document is then unparsable. Its first byte picks
+// document ends only the child; here the document is then unparsable. A
+// value that is no number or lies outside its setting's range refuses the
+// document: the record never holds one. Its first byte picks
 // the file name's extension, which OpenCV's reader falls back on when the
 // content does not say its format; the rest is the file.
 #include <unistd.h>
@@ -33,5 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
   const Properties properties(name);
   unlink(name.c_str());
+  // Whatever the file held, the record holds only values its settings take.
+  Properties read = properties;
+  read.visitAllKeys([](const SettingKey& setting, auto& value) {
+    if (!rangeProblem(setting, double(value)).empty()) std::abort();
+  });
+  if (!findProfile(read.profile)) std::abort();
   return 0;
 }

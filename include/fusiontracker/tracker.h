@@ -30,6 +30,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include <fusiontracker/settings.h>
+
 namespace fusiontracker {
 
 class Error : public std::runtime_error {
@@ -104,7 +106,8 @@ class Config {
   // `base` (by default the default profile); a `profile` key in it starts from
   // that profile instead. Keys it does not give keep their values and are
   // noted, one line each, on `notes` when given. Throws Error when the file
-  // cannot be opened or parsed, or names an unknown profile.
+  // cannot be opened or parsed, names an unknown profile or gives a value that
+  // is not a number or is outside its range.
   static Config fromFile(const std::string& path, std::ostream* notes = nullptr);
   static Config fromFile(const std::string& path, const Config& base,
                          std::ostream* notes = nullptr);
@@ -112,12 +115,19 @@ class Config {
   Config(const Config& other);
   Config& operator=(const Config& other);
 
-  // One setting by its file key, as a file would give it: integer settings
-  // take the nearest integer. Throws Error for a key that is not one of keys()
-  // or a value that is not finite or out of range.
+  // One setting by its file key, as a file would give it: whole-number
+  // settings take the nearest whole number. Throws Error, naming the key, the
+  // value and the setting's range (settings.h), for a key that is not one of
+  // keys() or a value outside its range.
   Config& set(const std::string& key, double value);
   double get(const std::string& key) const;
   static std::vector<std::string> keys();
+
+  // Every setting as a typed value.
+  Settings settings() const;
+  // Takes every value of `settings`; throws Error as set(key, value) does for
+  // the first one outside its range, and then changes nothing.
+  Config& set(const Settings& settings);
 
   // Runs one component alone instead of the fusion: one of componentNames(),
   // or "" for the whole tracker (the default). Throws Error for other names.

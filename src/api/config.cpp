@@ -67,9 +67,30 @@ double Config::get(const std::string& key) const {
   return value;
 }
 
+Settings Config::settings() const {
+  const Properties& record = record_->properties;
+  Settings settings;
+#define FUSIONTRACKER_FROM_RECORD(group, name, ...) settings.group.name = record.group##_##name;
+  FUSIONTRACKER_SETTINGS(FUSIONTRACKER_FROM_RECORD)
+#undef FUSIONTRACKER_FROM_RECORD
+  return settings;
+}
+
+Config& Config::set(const Settings& settings) {
+  Properties record = record_->properties;
+  std::string problem;
+#define FUSIONTRACKER_TO_RECORD(group, name, ...) \
+  if (problem.empty()) problem = record.set(#group "_" #name, double(settings.group.name));
+  FUSIONTRACKER_SETTINGS(FUSIONTRACKER_TO_RECORD)
+#undef FUSIONTRACKER_TO_RECORD
+  if (!problem.empty()) throw Error(problem);
+  record_->properties = record;
+  return *this;
+}
+
 std::vector<std::string> Config::keys() {
   std::vector<std::string> names;
-  Properties().visitAllKeys([&](const char* name, auto&) { names.push_back(name); });
+  for (const SettingKey& setting : settingKeys()) names.push_back(setting.key);
   return names;
 }
 

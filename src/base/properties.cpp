@@ -13,42 +13,32 @@
 
 namespace {
 
-// A node's value as int or double, with the conversions the configuration
-// format defines: reals round to the nearest int, ints widen to double, and a
-// node of any other type gives the type's "unusable" marker.
+// Sets a member to `value` when the setting takes it: a whole-number setting
+// takes the nearest whole number. Returns why it does not, or "".
 template <typename T>
-T nodeValue(const cv::FileNode& node) {
-  if (std::is_same<T, int>::value) {
-    if (node.isInt()) return T(int(node));
-    if (node.isReal()) return T(cvRound(double(node)));
-    return T(std::numeric_limits<int>::max());
-  }
-  if (node.isInt()) return T(double(int(node)));
-  if (node.isReal()) return T(double(node));
-  return T(1e300);
+std::string assign(const SettingKey& setting, T& member, double value) {
+  if (std::is_same<T, int>::value) value = std::nearbyint(value);
+  std::string problem = rangeProblem(setting, value);
+  if (problem.empty()) member = T(value);
+  return problem;
 }
 
 }  // namespace
 
 template <typename T>
-bool Properties::readOptional(T& value, cv::FileStorage& fs, const std::string& key) {
-  cv::FileNode node = fs.isOpened() ? fs[key] : cv::FileNode();
-  if (node.empty()) return false;
-  value = nodeValue<T>(node);
-  return true;
+std::string Properties::readKey(const SettingKey& setting, T& member, cv::FileStorage& fs,
+                                std::ostream& notes) {
+  const cv::FileNode node = fs.isOpened() ? fs[setting.key] : cv::FileNode();
+  if (node.empty()) {
+    if (setting.noted) notes << "Parameter \"" << setting.key << "\" not specified in file.\n";
+    return "";
+  }
+  if (!node.isInt() && !node.isReal()) {
+    const std::string given = node.isString() ? "\"" + node.string() + "\"" : "not a number";
+    return std::string(setting.key) + " is " + given + "; it takes " + rangeText(setting);
+  }
+  return assign(setting, member, node.isInt() ? double(int(node)) : double(node));
 }
-
-template <typename T>
-void Properties::read(T& value, cv::FileStorage& fs, const std::string& key, std::ostream& notes) {
-  if (!readOptional(value, fs, key))
-    notes << "Parameter \"" << key << "\" not specified in file.\n";
-}
-
-template void Properties::read<int>(int&, cv::FileStorage&, const std::string&, std::ostream&);
-template void Properties::read<double>(double&, cv::FileStorage&, const std::string&,
-                                       std::ostream&);
-template bool Properties::readOptional<int>(int&, cv::FileStorage&, const std::string&);
-template bool Properties::readOptional<double>(double&, cv::FileStorage&, const std::string&);
 
 Properties Properties::ofProfile(const Profile& profile) {
   Properties properties;
@@ -61,20 +51,9 @@ Properties Properties::ofProfile(const Profile& profile) {
 }
 
 std::string Properties::set(const std::string& key, double value) {
-  if (!std::isfinite(value)) return "setting " + key + " must be a finite number";
   std::string problem = "unknown setting " + key;
-  visitAllKeys([&](const char* name, auto& member) {
-    if (key != name) return;
-    problem.clear();
-    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, int>) {
-      const double rounded = std::nearbyint(value);
-      if (std::fabs(rounded) > std::numeric_limits<int>::max())
-        problem = "setting " + key + " is out of the range of integers";
-      else
-        member = int(rounded);
-    } else {
-      member = value;
-    }
+  visitAllKeys([&](const SettingKey& setting, auto& member) {
+    if (key == setting.key) problem = assign(setting, member, value);
   });
   return problem;
 }
@@ -82,8 +61,8 @@ std::string Properties::set(const std::string& key, double value) {
 bool Properties::get(const std::string& key, double& value) const {
   Properties copy = *this;
   bool known = false;
-  copy.visitAllKeys([&](const char* name, auto& member) {
-    if (key != name) return;
+  copy.visitAllKeys([&](const SettingKey& setting, auto& member) {
+    if (key != setting.key) return;
     known = true;
     value = double(member);
   });
@@ -103,10 +82,11 @@ std::string Properties::readProfile(cv::FileStorage& fs) {
 }
 
 std::string Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
-  if (std::string problem = readProfile(fs); !problem.empty()) return problem;
-  visitKeys([&](const char* key, auto& value) { read(value, fs, key, notes); });
-  visitOptionalKeys([&](const char* key, auto& value) { readOptional(value, fs, key); });
-  return "";
+  std::string problem = readProfile(fs);
+  visitAllKeys([&](const SettingKey& setting, auto& member) {
+    if (problem.empty()) problem = readKey(setting, member, fs, notes);
+  });
+  return problem;
 }
 
 namespace {
@@ -128,7 +108,7 @@ bool holdsKeys(const cv::FileStorage& fs) {
 
 size_t valuesSize() {
   size_t size = 0;
-  Properties().visitAllKeys([&](const char*, auto& value) { size += sizeof value; });
+  Properties().visitAllKeys([&](const SettingKey&, auto& value) { size += sizeof value; });
   return size;
 }
 
@@ -150,7 +130,7 @@ std::string Properties::readInThisProcess(const std::string& file) const {
   if (const std::string problem = read.readKeys(fs, notes); !problem.empty())
     return kRefused + problem;
   std::string report(1, kRead);
-  read.visitAllKeys([&](const char*, auto& value) {
+  read.visitAllKeys([&](const SettingKey&, auto& value) {
     report.append(reinterpret_cast<const char*>(&value), sizeof value);
   });
   return report + read.profile + '\0' + notes.str();
@@ -181,7 +161,7 @@ Properties::FileRead Properties::readFile(const std::string& file, std::ostream&
     return FileRead::unparsable;
   }
   size_t at = 1;
-  visitAllKeys([&](const char*, auto& value) {
+  visitAllKeys([&](const SettingKey&, auto& value) {
     std::memcpy(&value, report.data() + at, sizeof value);
     at += sizeof value;
   });

@@ -169,7 +169,8 @@ PYBIND11_MODULE(fusiontracker, m) {
       .def_static("specified", &fusiontracker::Config::specified)
       .def_property_readonly("profile", &fusiontracker::Config::profile)
       .def_static("profile_names", &fusiontracker::Config::profileNames)
-      .def("set", &fusiontracker::Config::set, py::return_value_policy::reference_internal)
+      .def("set", py::overload_cast<const std::string&, double>(&fusiontracker::Config::set),
+           py::return_value_policy::reference_internal)
       .def("get", &fusiontracker::Config::get)
       .def_static("keys", &fusiontracker::Config::keys)
       .def_property(

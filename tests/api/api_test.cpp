@@ -164,12 +164,15 @@ TEST(Config, SettingsInCodeFollowTheFileRules) {
     double value;
     const char* message;
   };
-  for (const Bad& bad : {Bad{"fot_klt_winsize", 7, "unknown setting fot_klt_winsize"},
-                         Bad{"fot_nhThr", std::nan(""), "must be a finite number"},
-                         Bad{"fot_nhThr", INFINITY, "must be a finite number"},
-                         Bad{"fot_klt_count", 1e12, "out of the range of integers"}})
-    EXPECT_NE(errorOf([&] { config.set(bad.key, bad.value); }).find(bad.message), std::string::npos)
+  for (const Bad& bad :
+       {Bad{"fot_klt_winsize", 7, "unknown setting fot_klt_winsize"},
+        Bad{"fot_nhThr", std::nan(""), "fot_nhThr is nan; it takes numbers from 0 to 1"},
+        Bad{"fot_nhThr", INFINITY, "fot_nhThr is inf; it takes numbers from 0 to 1"},
+        Bad{"fot_klt_count", 1e12, "fot_klt_count is 1000000000000; it takes whole numbers from 1 to 100"},
+        Bad{"fot_klt_winSize", 2.4, "fot_klt_winSize is 2; it takes whole numbers from 3 to 255"}})
+    EXPECT_EQ(errorOf([&] { config.set(bad.key, bad.value); }), bad.message)
         << bad.key << " " << bad.value;
+  EXPECT_EQ(config.get("fot_klt_winSize"), 9);
   EXPECT_EQ(errorOf([&] { config.get("nope"); }), "unknown setting nope");
   EXPECT_EQ(errorOf([&] { config.component("csrt"); }), "unknown component csrt");
   EXPECT_EQ(config.component("kcf").component("").component(), "");

@@ -42,19 +42,55 @@ TEST_F(PropertiesFile, YamlValuesOverrideDefaultsWithFileConversions) {
   std::string path = write("props.yml",
                            "%YAML:1.0\n"
                            "fot_klt_winSize: 2.6\n"
-                           "fot_klt_maxLevel: \"text\"\n"
-                           "fot_klt_eps: \"text\"\n"
-                           "fot_nhThr: 5\n"
+                           "fot_klt_eps: 5\n"
+                           "fot_nhThr: 0.25\n"
                            "hmm_learningWin: 42\n");
   Properties p = load(path);
   EXPECT_EQ(p.fot_klt_winSize, 3);
-  EXPECT_EQ(p.fot_klt_maxLevel, 2147483647);
-  EXPECT_EQ(p.fot_klt_eps, 1e300);
-  EXPECT_EQ(p.fot_nhThr, 5.0);
+  EXPECT_EQ(p.fot_klt_eps, 5.0);
+  EXPECT_EQ(p.fot_nhThr, 0.25);
   EXPECT_EQ(p.hmm_learningWin, 42);
   EXPECT_EQ(p.fot_predictorType, 22);
-  EXPECT_EQ(countLines(log, "not specified in file."), 17 - 5);
+  EXPECT_EQ(countLines(log, "not specified in file."), 17 - 4);
   EXPECT_NE(log.find("Parameter \"fot_klt_count\" not specified in file.\n"), std::string::npos);
+}
+
+// A value that is not a number, or is outside its setting's range, refuses the
+// whole file with one line that names the key, the value and the range.
+TEST_F(PropertiesFile, ValuesThatAreNoNumbersOrOutOfRangeRefuseTheFile) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"fot_numberOfLocalTrackers: abc",
+       "fot_numberOfLocalTrackers is \"abc\"; it takes whole numbers from 1 to 10000"},
+      {"fot_numberOfLocalTrackers: 100000000",
+       "fot_numberOfLocalTrackers is 100000000; it takes whole numbers from 1 to 10000"},
+      {"fot_klt_winSize: 0", "fot_klt_winSize is 0; it takes whole numbers from 3 to 255"},
+      {"fot_klt_winSize: -3", "fot_klt_winSize is -3; it takes whole numbers from 3 to 255"},
+      {"fot_klt_winSize: 2.4", "fot_klt_winSize is 2; it takes whole numbers from 3 to 255"},
+      {"fot_klt_winSize: 1e20", "fot_klt_winSize is 1e+20; it takes whole numbers from 3 to 255"},
+      {"fot_klt_eps: \"0.03\"", "fot_klt_eps is \"0.03\"; it takes numbers from 0 to 10"},
+      {"fot_ransac_prob: 1.5", "fot_ransac_prob is 1.5; it takes numbers from 0 to 1"},
+      {"fot_ransac_thrSquare: -1", "fot_ransac_thrSquare is -1; it takes numbers from 0 up"},
+      {"fot_ransac_thrSquare: .inf", "fot_ransac_thrSquare is inf; it takes numbers from 0 up"},
+      {"fot_nhThr: .nan", "fot_nhThr is nan; it takes numbers from 0 to 1"},
+      {"fot_markovThr: [1, 2]", "fot_markovThr is not a number; it takes numbers from 0 to 1"},
+      {"hmm_skipAllWrongAnchors: 2", "hmm_skipAllWrongAnchors is 2; it takes 0 or 1"},
+      {"hmm_learningWin: 3e9", "hmm_learningWin is 3000000000; it takes any whole number"},
+      {"detector_workingSide: -1", "detector_workingSide is -1; it takes whole numbers from 0 up"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write("refused.yml", "%YAML:1.0\nfot_klt_count: 7\n" +
+                                                      std::string(c.line) + "\n");
+    Properties p;
+    std::string why;
+    std::ostringstream notes;
+    EXPECT_EQ(p.readFile(path, notes, &why), Properties::FileRead::refused) << c.line;
+    EXPECT_EQ(why, c.why) << c.line;
+    EXPECT_EQ(p.fot_klt_count, 20) << c.line;
+  }
 }
 
 TEST_F(PropertiesFile, XmlIsReadToo) {

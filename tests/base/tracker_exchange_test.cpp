@@ -254,11 +254,15 @@ TEST_F(TrackerRun, ConfigurationFileIsReadAndBadUsageExitsTwo) {
   }
 }
 
+// A bad profile or setting is one line on standard error and exit status 2,
+// before any frame.
 TEST_F(TrackerRun, ProfileOptionPicksTheSettingsAndBadOnesExitTwo) {
   dir.write("region.txt", "10,10,20,15\n");
   dir.write("images.txt", good + "\n" + good2 + "\n");
   dir.write("default.yml", "%YAML:1.0\nprofile: default\n");
   dir.write("fast.yml", "%YAML:1.0\nprofile: fast\n");
+  dir.write("trackers.yml", "%YAML:1.0\nfot_numberOfLocalTrackers: abc\n");
+  dir.write("window.yml", "%YAML:1.0\nfot_klt_winSize: -3\n");
   std::string err = runIn(dir, tracker + " --profile specified --quiet");
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   EXPECT_EQ(dir.outputLines().size(), 2u);
@@ -272,10 +276,17 @@ TEST_F(TrackerRun, ProfileOptionPicksTheSettingsAndBadOnesExitTwo) {
              "tracker: --profile specified but default.yml picks the profile default\n"},
         Case{" --config fast.yml",
              "tracker: the configuration file fast.yml cannot be used: profile is \"fast\"; it is "
-             "one of default, specified\n"}}) {
+             "one of default, specified\n"},
+        Case{" --config trackers.yml",
+             "tracker: the configuration file trackers.yml cannot be used: fot_numberOfLocalTrackers "
+             "is \"abc\"; it takes whole numbers from 1 to 10000\n"},
+        Case{" --config window.yml",
+             "tracker: the configuration file window.yml cannot be used: fot_klt_winSize is -3; it "
+             "takes whole numbers from 3 to 255\n"}}) {
+    std::remove(dir.file("output.txt").c_str());
     err = runIn(dir, tracker + c.args);
-    EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.args << err;
-    EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << c.args << err;
+    EXPECT_EQ(err, c.message + std::string("\n[exit status 512]")) << c.args;
+    EXPECT_TRUE(dir.outputLines().empty()) << c.args;
   }
 }
 

@@ -93,7 +93,7 @@ class SyntheticSequence(unittest.TestCase):
         config = fusiontracker.Config(fot_klt_winSize=7, component="kcf")
         self.assertEqual((config.get("fot_klt_winSize"), config.component), (7, "kcf"))
         self.assertIn("detector", fusiontracker.Config.component_names())
-        for settings in [{"bogus": 1}, {"component": "csrt"}, {"fot_nhThr": float("nan")}]:
+        for settings in [{"bogus": 1}, {"component": "csrt"}, {"fot_nhThr": float("nan")}, {"fot_klt_winSize": 0}]:
             with self.subTest(settings), self.assertRaises(ValueError):
                 fusiontracker.Config(**settings)
         tracker = fusiontracker.Tracker(config)
