@@ -166,7 +166,7 @@ BBox Core::track(cv::Mat& input) {
               << masks[2] << std::endl;
     model->processNextFrame(false, masks, obs);
     const std::vector<double>& marginalProb = model->marginals();
-    FusedRegion fused = rules.fuse(model->mostProbablePattern(), regions, agreement, marginalProb);
+    FusedRegion fused = rules.fuse({model->mostProbablePattern(), regions, agreement, marginalProb});
     if (fused.selected >= 0)
       *commentary << "Selecting tracker (state 00..0): " << fused.selected << std::endl;
     const double marginals[3] = {marginalProb[0], marginalProb[1], marginalProb[2]};

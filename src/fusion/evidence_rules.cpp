@@ -6,11 +6,10 @@ constexpr int numTrackers = 3;
 
 }  // namespace
 
-FusedRegion fuseOnEvidence(int pattern, const std::vector<BBox>& regions, const TrackerAgreement&,
-                           const std::vector<double>& marginalProb) {
-  if (pattern == 0) return mostProbableTracker(regions, marginalProb);
+FusedRegion fuseOnEvidence(const TrackingEvidence& e) {
+  if (e.pattern == 0) return mostProbableTracker(e.regions, e.marginals);
   FusedRegion fused;
-  fused.region = blendOfPattern(pattern, regions, fused.used);
+  fused.region = blendOfPattern(e.pattern, e.regions, fused.used);
   return fused;
 }
 

@@ -12,9 +12,7 @@
 // the tracker that the model finds most probably correct, as agreement alone
 // says nothing of whether two trackers are on the object or on the same
 // background.
-FusedRegion fuseOnEvidence(int pattern, const std::vector<BBox>& regions,
-                           const TrackerAgreement& agreement,
-                           const std::vector<double>& marginalProb);
+FusedRegion fuseOnEvidence(const TrackingEvidence& evidence);
 
 // A detection that agrees with some tracker is used. One that agrees with none
 // must show its own support: its template and colour scores above those of

@@ -7,7 +7,7 @@
 struct FusionRules {
   DetectionRule useDetection = verdictDetectionUse;
   MovesRule movesOnDetection = followingMoves;
-  OutputRule fuse = fuseTrackingFrame;
+  OutputRule fuse = verdictOutput;
   // Whether trackers held wrong are moved onto the fused region between
   // detections.
   bool correctBetweenDetections = false;

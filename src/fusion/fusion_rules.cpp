@@ -102,6 +102,10 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
   return mostProbableTracker(regions, marginalProb);
 }
 
+FusedRegion verdictOutput(const TrackingEvidence& e) {
+  return fuseTrackingFrame(e.pattern, e.regions, e.agreement, e.marginals);
+}
+
 FusedRegion mostProbableTracker(const std::vector<BBox>& regions,
                                 const std::vector<double>& marginalProb) {
   FusedRegion fused;

@@ -108,9 +108,19 @@ FusedRegion fuseTrackingFrame(int pattern, const std::vector<BBox>& regions,
                               const TrackerAgreement& agreement,
                               const std::vector<double>& marginalProb);
 
-using OutputRule = FusedRegion (*)(int pattern, const std::vector<BBox>& regions,
-                                   const TrackerAgreement& agreement,
-                                   const std::vector<double>& marginalProb);
+// What a rule may read to make a tracking frame's output.
+struct TrackingEvidence {
+  // The correctness pattern of the model's most probable state.
+  int pattern;
+  const std::vector<BBox>& regions;
+  const TrackerAgreement& agreement;
+  const std::vector<double>& marginals;
+};
+
+using OutputRule = FusedRegion (*)(const TrackingEvidence& evidence);
+
+// fuseTrackingFrame as a rule.
+FusedRegion verdictOutput(const TrackingEvidence& evidence);
 
 // The tracker with the largest marginal probability alone, a later tracker
 // winning a tie.

@@ -80,12 +80,12 @@ TEST(FuseOnEvidence, WithEveryTrackerHeldWrongTheMostProbableOneBeatsAnAgreeingP
   const std::vector<double> marginals{0.01, 0.02, 0.04};
   const FusedRegion designed = fuseTrackingFrame(0, regions, agreement, marginals);
   EXPECT_EQ(designed.used, 0b110);
-  const FusedRegion evidence = fuseOnEvidence(0, regions, agreement, marginals);
+  const FusedRegion evidence = fuseOnEvidence({0, regions, agreement, marginals});
   EXPECT_EQ(evidence.used, 0b001);
   EXPECT_EQ(evidence.selected, 3);
   EXPECT_EQ(evidence.region.tl, far3.tl);
   // A state with correct trackers gives their blend either way.
-  EXPECT_EQ(fuseOnEvidence(0b110, regions, agreement, marginals).used, 0b110);
+  EXPECT_EQ(fuseOnEvidence({0b110, regions, agreement, marginals}).used, 0b110);
 }
 
 TEST(TrackersToCorrect, OnlyWhenTheModelIsSureOfBoth) {
