@@ -13,6 +13,12 @@ const std::vector<Profile>& profiles() {
            // sequences' pooled mean overlap from 0.467 to 0.523 and the AUC of
            // its marginals from 0.73 to 0.92.
            {"hmm_model", 1},
+           // A used detection's region is on average less precise than those
+           // of the trackers that agree with it (tiger: 0.58 against 0.63 of
+           // overlap with the truth), and its colours spoil the colour
+           // tracker's model when it is of another size or object: pooled
+           // 0.523 -> 0.565, failures 5 -> 1.
+           {"fusion_repositioning", 1},
        }},
       {kSpecifiedProfile, {}},
   };
