@@ -19,6 +19,11 @@ const std::vector<Profile>& profiles() {
            // tracker's model when it is of another size or object: pooled
            // 0.523 -> 0.565, failures 5 -> 1.
            {"fusion_repositioning", 1},
+           // With every tracker held wrong the learning model's marginals
+           // carry evidence, not the designed model's leakage of 1e-10: the
+           // most probable tracker beats two that agree on the background
+           // (tiger 0.481 -> 0.510, pooled 0.565 -> 0.576).
+           {"fusion_outputRule", 1},
        }},
       {kSpecifiedProfile, {}},
   };
