@@ -134,5 +134,8 @@ bool SyntheticSequence::write(const std::string& folder) const {
     }
     gt << (f.inView ? groundTruthLine(f.object) : noRegionLine) << "\n";
   }
+  // The last lines reach the file only as it closes.
+  gt.close();
+  if (!gt) std::cerr << "Cannot write " << folder << "/groundtruth.txt" << std::endl;
   return bool(gt);
 }
