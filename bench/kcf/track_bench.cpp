@@ -25,6 +25,6 @@ void BM_KcfTrack(benchmark::State& state) {
   }
   for (auto _ : state) kcf.track(frame);
 }
-BENCHMARK(BM_KcfTrack)->Args({40, 30})->Args({120, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KcfTrack)->Args({40, 30})->Args({70, 84})->Args({120, 100})->Unit(benchmark::kMillisecond);
 
 }  // namespace

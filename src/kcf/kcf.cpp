@@ -28,16 +28,63 @@ cv::Point2f centreOf(const BBox& b) {
 
 }  // namespace
 
-cv::Mat KCF_Tracker::workingImage(const cv::Mat& frame) const {
+namespace {
+
+// [low, high) of one axis of the frame, in frame pixels, whose half-size
+// working pixels hold working pixels [low, high) of that axis bit for bit:
+// the cubic kernel reads one pixel before and two after each pair, so the
+// area takes two working pixels more on sides within the frame, and starts
+// on a multiple of four so that its pixel pairs and its rounded size are the
+// whole frame's.
+void halfScaleSpan(int low, int high, int frameSize, int& frameLow, int& frameHigh) {
+  frameLow = std::max(0, (2 * (low - 2)) / 4 * 4);
+  frameHigh = std::min(frameSize, (2 * (high + 2) + 3) / 4 * 4);
+}
+
+}  // namespace
+
+KCF_Tracker::WorkingArea KCF_Tracker::workingArea(const cv::Mat& frame, int cx, int cy, int reachX,
+                                                  int reachY) const {
+  WorkingArea area;
+  area.size = p_half_scale ? cv::Size(cvRound(frame.cols * 0.5), cvRound(frame.rows * 0.5))
+                           : frame.size();
+  const cv::Rect wanted = cv::Rect(cx - reachX, cy - reachY, 2 * reachX + 1, 2 * reachY + 1) &
+                          cv::Rect(cv::Point(), area.size);
+  if (wanted.empty()) {
+    area.rect = cv::Rect(cv::Point(), cv::Size());
+    return area;
+  }
+  cv::Rect source = wanted;
+  if (p_half_scale) {
+    int x0, x1, y0, y1;
+    halfScaleSpan(wanted.x, wanted.br().x, frame.cols, x0, x1);
+    halfScaleSpan(wanted.y, wanted.br().y, frame.rows, y0, y1);
+    source = cv::Rect(x0, y0, x1 - x0, y1 - y0);
+  }
   cv::Mat grey;
   if (frame.channels() == 3)
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(frame(source), grey, cv::COLOR_BGR2GRAY);
   else
-    grey = frame;
-  cv::Mat working;
-  grey.convertTo(working, CV_32F, 1, 0);
-  if (p_half_scale) cv::resize(working, working, cv::Size(0, 0), 0.5, 0.5, cv::INTER_CUBIC);
-  return working;
+    grey = frame(source);
+  grey.convertTo(area.pixels, CV_32F, 1, 0);
+  if (p_half_scale) {
+    cv::resize(area.pixels, area.pixels, cv::Size(0, 0), 0.5, 0.5, cv::INTER_CUBIC);
+    // Working pixels from source.x / 2 on, of which those wanted are exact.
+    area.pixels = area.pixels(cv::Rect(wanted.x - source.x / 2, wanted.y - source.y / 2,
+                                       wanted.width, wanted.height));
+  }
+  area.rect = wanted;
+  return area;
+}
+
+KCF_Tracker::WorkingArea KCF_Tracker::windowArea(const cv::Mat& frame, bool moving) const {
+  // A window reaches half its size and a pixel from its centre; the peak of
+  // the response moves the centre by at most half the window and a cell.
+  const int halfWidth = p_window_dims.width / 2 + 1, halfHeight = p_window_dims.height / 2 + 1;
+  const int moveX = moving ? p_window_dims.width / 2 + p_cell_px + 1 : 0;
+  const int moveY = moving ? p_window_dims.height / 2 + p_cell_px + 1 : 0;
+  return workingArea(frame, int(p_target.cx), int(p_target.cy), halfWidth + moveX,
+                     halfHeight + moveY);
 }
 
 void KCF_Tracker::init(cv::Mat& img, BBox& region) {
@@ -66,8 +113,6 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
     p_target.w /= 2;
     p_target.h /= 2;
   }
-  const cv::Mat working = workingImage(img);
-
   p_window_dims = cv::Size(int(std::floor(p_target.w * (1 + p_pad_factor))),
                            int(std::floor(p_target.h * (1 + p_pad_factor))));
   p_label_sigma = std::sqrt(p_target.w * p_target.h) * p_label_sigma_factor / p_cell_px;
@@ -75,12 +120,13 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
                                                  p_window_dims.height / p_cell_px));
   p_hann_window = cosine_window_function(p_label_spectrum.cols, p_label_spectrum.rows);
 
-  train(working, p_model_spectra, p_model_alpha);
+  train(windowArea(img, false), p_model_spectra, p_model_alpha);
   p_peak_score = 1.0;
 }
 
 void KCF_Tracker::track(cv::Mat& img) {
-  const cv::Mat working = workingImage(img);
+  // Both windows of the frame, before and after the move, in one area.
+  const WorkingArea working = windowArea(img, true);
   const ComplexMat_<float> zf = windowSpectrum(working);
   const ComplexMat_<float> kzf =
       gaussian_correlation(zf, p_model_spectra, p_kernel_bandwidth, false);
@@ -148,7 +194,7 @@ void KCF_Tracker::setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, d
   p_target.cy = centre.y * scale;
 
   ComplexMat_<float> xf, alphaf;
-  train(workingImage(img), xf, alphaf);
+  train(windowArea(img, false), xf, alphaf);
   blendModel(xf, alphaf, weight);
 }
 
@@ -159,14 +205,14 @@ void KCF_Tracker::blendModel(const ComplexMat_<float>& xf, const ComplexMat_<flo
   p_model_alpha = p_model_alpha * keep + alphaf * learn;
 }
 
-ComplexMat_<float> KCF_Tracker::windowSpectrum(const cv::Mat& working) {
+ComplexMat_<float> KCF_Tracker::windowSpectrum(const WorkingArea& working) {
   const cv::Mat patch = get_subwindow(working, int(p_target.cx), int(p_target.cy),
                                       p_window_dims.width, p_window_dims.height);
   return fft2(p_features.extract(patch, kFhogMode, p_cell_px, kOrientBins, kBinMode, kClip),
               p_hann_window);
 }
 
-void KCF_Tracker::train(const cv::Mat& working, ComplexMat_<float>& xf,
+void KCF_Tracker::train(const WorkingArea& working, ComplexMat_<float>& xf,
                         ComplexMat_<float>& alphaf) {
   xf = windowSpectrum(working);
   const ComplexMat_<float> kf = gaussian_correlation(xf, xf, p_kernel_bandwidth, true);
@@ -174,9 +220,15 @@ void KCF_Tracker::train(const cv::Mat& working, ComplexMat_<float>& xf,
 }
 
 cv::Mat KCF_Tracker::get_subwindow(const cv::Mat& input, int cx, int cy, int width, int height) {
+  return get_subwindow(WorkingArea{input, cv::Rect(cv::Point(), input.size()), input.size()}, cx, cy,
+                       width, height);
+}
+
+cv::Mat KCF_Tracker::get_subwindow(const WorkingArea& area, int cx, int cy, int width, int height) {
+  const cv::Size input = area.size;
   int x1 = cx - width / 2, y1 = cy - height / 2;
   const int x2 = cx + width / 2, y2 = cy + height / 2;
-  if (x1 >= input.cols || y1 >= input.rows || x2 < 0 || y2 < 0)
+  if (x1 >= input.width || y1 >= input.height || x2 < 0 || y2 < 0)
     return cv::Mat::zeros(height, width, CV_32F);
 
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -190,19 +242,21 @@ cv::Mat KCF_Tracker::get_subwindow(const cv::Mat& input, int cx, int cy, int wid
   }
   // Odd sizes reach one pixel further right and down.
   int xEnd = x2 + width % 2, yEnd = y2 + height % 2;
-  if (x2 >= input.cols) {
-    right = xEnd - input.cols;
-    xEnd = input.cols;
+  if (x2 >= input.width) {
+    right = xEnd - input.width;
+    xEnd = input.width;
   }
-  if (y2 >= input.rows) {
-    bottom = yEnd - input.rows;
-    yEnd = input.rows;
+  if (y2 >= input.height) {
+    bottom = yEnd - input.height;
+    yEnd = input.height;
   }
   if (xEnd <= x1 || yEnd <= y1) return cv::Mat::zeros(height, width, CV_32F);
 
+  const cv::Rect read(x1, y1, xEnd - x1, yEnd - y1);
+  TRACKER_CHECK_AT((read & area.rect) == read, kSource, 400);
   cv::Mat patch;
-  cv::copyMakeBorder(input(cv::Range(y1, yEnd), cv::Range(x1, xEnd)), patch, top, bottom, left,
-                     right, cv::BORDER_REPLICATE);
+  cv::copyMakeBorder(area.pixels(read - area.rect.tl()), patch, top, bottom, left, right,
+                     cv::BORDER_REPLICATE);
   TRACKER_CHECK_AT(patch.cols == width && patch.rows == height, kSource, 401);
   return patch;
 }

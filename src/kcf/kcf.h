@@ -47,6 +47,22 @@ class KCF_Tracker {
   void setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, double weight);
 
   cv::Mat get_subwindow(const cv::Mat& input, int cx, int cy, int width, int height);
+
+  // The pixels of a working image (the grey frame as floats, at half size
+  // on the half scale) inside `rect`, which lies in an image of `size`.
+  struct WorkingArea {
+    cv::Mat pixels;
+    cv::Rect rect;
+    cv::Size size;
+  };
+  // The area of the working image of `frame` around (cx, cy), reaching
+  // reachX and reachY working pixels to each side: the pixels of the whole
+  // working image there, bit for bit, converted from that part of the frame
+  // alone.
+  WorkingArea workingArea(const cv::Mat& frame, int cx, int cy, int reachX, int reachY) const;
+  // get_subwindow on the working image that `area` is part of; the
+  // subwindow's pixels in the image must lie in the area.
+  cv::Mat get_subwindow(const WorkingArea& area, int cx, int cy, int width, int height);
   ComplexMat_<float> gaussian_correlation(const ComplexMat_<float>& xf,
                                           const ComplexMat_<float>& yf, double sigma,
                                           bool self_correlation);
@@ -59,10 +75,12 @@ class KCF_Tracker {
   static cv::Mat cosine_window_function(int n_cols, int n_rows);
 
  private:
-  cv::Mat workingImage(const cv::Mat& frame) const;
+  // The area that a window at the current centre reads; `moving` adds the
+  // room of the windows that the response's peak may move it to.
+  WorkingArea windowArea(const cv::Mat& frame, bool moving) const;
   // Spectra of the windowed features at the current centre.
-  ComplexMat_<float> windowSpectrum(const cv::Mat& working);
-  void train(const cv::Mat& working, ComplexMat_<float>& xf, ComplexMat_<float>& alphaf);
+  ComplexMat_<float> windowSpectrum(const WorkingArea& working);
+  void train(const WorkingArea& working, ComplexMat_<float>& xf, ComplexMat_<float>& alphaf);
   void blendModel(const ComplexMat_<float>& xf, const ComplexMat_<float>& alphaf, double rate);
   // Area of `bbox` over the current region size, both in frame pixels.
   double sizeRatio(BBox& bbox) const;

@@ -179,6 +179,40 @@ TEST(KcfSubwindow, WindowIsCutPaddedOrZero) {
   }
 }
 
+// The working image of a part of the frame has the pixels of the whole
+// frame's working image there, at full and at half scale, for frames of even
+// and odd sizes and areas inside, across and beyond every border.
+TEST(KcfWorkingArea, HasTheWholeWorkingImagesPixels) {
+  struct Area {
+    int cx, cy, reachX, reachY;
+  };
+  const Area areas[] = {{100, 80, 30, 20}, {3, 2, 40, 30},     {160, 120, 200, 200},
+                        {318, 239, 25, 17}, {-10, 50, 20, 20}, {50, 300, 30, 30},
+                        {201, 77, 1, 1},   {637, 5, 9, 60},    {100, 231, 20, 20},
+                        {151, 60, 10, 10}};
+  for (const cv::Size size : {cv::Size(640, 480), cv::Size(641, 483), cv::Size(323, 241)}) {
+    const cv::Mat frame = texturedFrame(size.width, size.height, 3, 11);
+    for (bool half : {false, true}) {
+      cv::Mat grey, whole;
+      cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+      grey.convertTo(whole, CV_32F, 1, 0);
+      if (half) cv::resize(whole, whole, cv::Size(0, 0), 0.5, 0.5, cv::INTER_CUBIC);
+      KCF_Tracker kcf;
+      kcf.p_half_scale = half;
+      for (const Area& a : areas) {
+        const KCF_Tracker::WorkingArea area = kcf.workingArea(frame, a.cx, a.cy, a.reachX, a.reachY);
+        const cv::Rect expected = cv::Rect(a.cx - a.reachX, a.cy - a.reachY, 2 * a.reachX + 1,
+                                           2 * a.reachY + 1) & cv::Rect(cv::Point(), whole.size());
+        ASSERT_EQ(area.size, whole.size());
+        ASSERT_EQ(area.rect, expected) << size << " half " << half << " at " << a.cx << ", " << a.cy;
+        if (expected.empty()) continue;
+        EXPECT_EQ(cv::norm(area.pixels, whole(expected), cv::NORM_INF), 0)
+            << size << " half " << half << " at " << a.cx << ", " << a.cy;
+      }
+    }
+  }
+}
+
 // Re-positioning: a tracker on a 40 x 30 region at (100, 100).
 class KcfPosition : public KcfTracker {
  protected:
