@@ -103,7 +103,11 @@ install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/fusiontracker.pc
 
 if(TRACKER_BUILD_PYTHON)
   install_binary(fusiontracker_python ${TRACKER_PYTHON_INSTALL_DIR} python)
-  # Type stubs lie beside the module, where type checkers look for them.
-  file(GLOB stubs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/python/*.pyi)
-  install(FILES ${stubs} DESTINATION ${TRACKER_PYTHON_INSTALL_DIR} COMPONENT python)
+  # Type stubs lie beside the module, where editors look for them, and as the
+  # stub-only package that mypy looks for among installed modules.
+  install(FILES $<TARGET_FILE_DIR:fusiontracker_python>/fusiontracker.pyi
+          DESTINATION ${TRACKER_PYTHON_INSTALL_DIR} COMPONENT python)
+  install(FILES $<TARGET_FILE_DIR:fusiontracker_python>/fusiontracker.pyi
+          DESTINATION ${TRACKER_PYTHON_INSTALL_DIR}/fusiontracker-stubs RENAME __init__.pyi
+          COMPONENT python)
 endif()

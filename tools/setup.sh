@@ -8,7 +8,7 @@ packages=(
   libopencv-dev libopencv-contrib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-matplotlib python3-pil
-  pybind11-dev python3-dev python3-opencv dpkg-dev file help2man lintian
+  pybind11-dev python3-dev python3-opencv python3-mypy dpkg-dev file help2man lintian
   ffmpeg
   clang libfuzzer-14-dev procps parallel slurm-wlm munge
 )
