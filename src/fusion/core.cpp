@@ -181,8 +181,9 @@ BBox Core::track(cv::Mat& input) {
 
   // A fusion of null or undefined regions says nothing: keep the last answer.
   lastResult = usableOr(result, lastResult);
-  presence = framePresence({detectionUsed, model->mostProbablePattern(),
-                            allWrongShare(model->belief()), regionTrackable(lastResult, frameSize)});
+  presence = framePresence(
+      {detectionUsed, allWrongShare(model->belief()), regionTrackable(lastResult, frameSize)},
+      rules.confidence);
   trace.frame(regions, obs, *model, decision, result, lastResult, presence);
   return lastResult;
 }

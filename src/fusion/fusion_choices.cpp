@@ -8,5 +8,6 @@ FusionRules fusionRulesFor(const Properties& properties) {
   if (properties.fusion_repositioning == 1) rules.movesOnDetection = keepingMoves;
   if (properties.fusion_outputRule == 1) rules.fuse = fuseOnEvidence;
   rules.correctBetweenDetections = properties.fusion_correctTrackers == 1;
+  if (properties.hmm_model == 1) rules.confidence = learningModelCalibration();
   return rules;
 }

@@ -3,12 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
-Presence framePresence(const PresenceEvidence& evidence) {
+namespace {
+
+// Probabilities this close to 0 or 1 are as sure as the model ever is.
+constexpr double surest = 1e-6;
+
+double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+}  // namespace
+
+// Fitted by logistic regression on the frames of the cases of
+// tools/eval/model-table, each frame labelled by whether the output overlaps
+// the truth by more than 0.3 (Brier score 0.150 against 0.204 unmapped; the
+// designed model's probability says little).
+ConfidenceCalibration designedModelCalibration() { return {-0.309, 0.0867, 0.991}; }
+
+// The same for the learning model (Brier score 0.105 against 0.182 unmapped,
+// each sequence's figure fitted on the others): its all-wrong state is often
+// held while the output is still on the object.
+ConfidenceCalibration learningModelCalibration() { return {0.919, 0.167, 0.995}; }
+
+Presence framePresence(const PresenceEvidence& evidence, const ConfidenceCalibration& calibration) {
   if (!evidence.outputInFrame) return {};
-  if (evidence.detectionUsed) return {true, 1.0};
+  if (evidence.detectionUsed) return {true, calibration.detection};
   const double allWrong = evidence.allWrongProbability;
-  const double confidence = std::isfinite(allWrong) ? 1.0 - allWrong : 0.0;
-  return {evidence.mostProbablePattern != 0, std::min(1.0, std::max(0.0, confidence))};
+  if (!std::isfinite(allWrong)) return {};
+  const double p = std::clamp(1.0 - allWrong, surest, 1.0 - surest);
+  const double confidence =
+      logistic(calibration.intercept + calibration.slope * std::log(p / (1.0 - p)));
+  return {confidence >= 0.5, confidence};
 }
 
 Presence componentPresence(bool outputInFrame) {

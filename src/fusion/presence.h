@@ -17,20 +17,31 @@ struct Presence {
 struct PresenceEvidence {
   // A verified detection made the output.
   bool detectionUsed = false;
-  // The correctness pattern of the model's most probable state (0: every
-  // tracker wrong).
-  int mostProbablePattern = 0;
   // The model's probability of the all-wrong state; NaN where it has none.
   double allWrongProbability = std::numeric_limits<double>::quiet_NaN();
   // The output covers at least one pixel of the frame.
   bool outputInFrame = false;
 };
 
-// The fusion's answer: present when a verified detection was used or the model
-// holds at least one tracker correct; confidence 1 with a detection, else the
-// model's probability that at least one tracker is correct (0 where the model
-// gives none). An output outside the frame is never present, with confidence 0.
-Presence framePresence(const PresenceEvidence& evidence);
+// How the model's probability that some tracker is correct, p, becomes the
+// probability that the output overlaps the object by more than 0.3: a logistic
+// of logit(p), and one value for a frame whose verified detection was used.
+// Each model has its own, fitted to its frames over the shared sequences and
+// the cases made from them and the synthetic ones (tools/eval/model-table).
+struct ConfidenceCalibration {
+  double intercept = 0;
+  double slope = 1;
+  double detection = 1;
+};
+
+ConfidenceCalibration designedModelCalibration();
+ConfidenceCalibration learningModelCalibration();
+
+// The fusion's answer: the calibrated confidence, and present when a verified
+// detection was used or the output is more likely on the object than not. An
+// output outside the frame is never present, with confidence 0; without a
+// probability from the model the confidence is 0.
+Presence framePresence(const PresenceEvidence& evidence, const ConfidenceCalibration& calibration);
 
 // One component alone has no model: present with confidence 1 when its output
 // covers a pixel of the frame (the detector's only when it detects), else not

@@ -147,9 +147,9 @@ TEST(ApiSequence, SharedSequenceVerdictsAreTheModelsLines) {
     EXPECT_NEAR(r.fot.probability, fot, 5e-5) << k + 2;
     EXPECT_NEAR(r.kcf.probability, kcf, 5e-5) << k + 2;
     EXPECT_NEAR(r.asms.probability, asms, 5e-5) << k + 2;
-    // Present with a detection or a tracker held correct; sure with a detection.
-    EXPECT_EQ(r.present, r.detection || state != "000") << k + 2;
-    EXPECT_TRUE(!r.detection || r.confidence == 1.0) << k + 2;
+    // Present with a detection or a confidence of one half; nearly sure with a detection.
+    EXPECT_EQ(r.present, r.detection || r.confidence >= 0.5) << k + 2;
+    EXPECT_TRUE(!r.detection || r.confidence > 0.99) << k + 2;
     EXPECT_GE(r.confidence, 0) << k + 2;
     EXPECT_LE(r.confidence, 1 + 1e-12) << k + 2;
   }

@@ -57,7 +57,8 @@ class SyntheticSequence(unittest.TestCase):
         self.assertEqual(result.box, (min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys)))
         self.assertTrue(result.detection)
         self.assertEqual((result.fot.correct, result.kcf.correct, result.asms.correct), (True,) * 3)
-        self.assertEqual((result.present, result.confidence), (True, 1.0))
+        self.assertTrue(result.present)
+        self.assertGreater(result.confidence, 0.99)
 
     def test_grey_frames_are_tracked(self):
         tracker = fusiontracker.Tracker()
