@@ -56,20 +56,27 @@ TEST(SupportedDetection, AContradictingDetectionNeedsItsOwnSupport) {
 TEST(DetectionMovesRules, AgreeingTrackersStayOnlyWhenKept) {
   using M = DetectionMoves;
   const bool agree[3] = {true, true, true}, disagree[3] = {false, false, false};
-  const M followAgreeing = followingMoves(agree), followOthers = followingMoves(disagree);
-  const M keepAgreeing = keepingMoves(agree), keepOthers = keepingMoves(disagree);
-  EXPECT_EQ(followAgreeing.flock, M::Flock::adjusted);
-  EXPECT_EQ(followAgreeing.filter, M::Filter::checkSize);
-  EXPECT_EQ(followAgreeing.colour, M::Colour::blendSlightly);
-  EXPECT_EQ(followOthers.flock, M::Flock::reset);
-  EXPECT_EQ(followOthers.filter, M::Filter::relearn);
-  EXPECT_EQ(followOthers.colour, M::Colour::blendMostly);
-  EXPECT_EQ(keepAgreeing.flock, M::Flock::adjusted);
-  EXPECT_EQ(keepAgreeing.filter, M::Filter::kept);
-  EXPECT_EQ(keepAgreeing.colour, M::Colour::kept);
-  EXPECT_EQ(keepOthers.flock, M::Flock::reset);
-  EXPECT_EQ(keepOthers.filter, M::Filter::relearn);
-  EXPECT_EQ(keepOthers.colour, M::Colour::keepModel);
+  struct Case {
+    const char* name;
+    M moves;
+    M::Flock flock;
+    M::Filter filter;
+    M::Colour colour;
+  };
+  const Case cases[] = {
+      {"following, agreeing", followingMoves(agree), M::Flock::adjusted, M::Filter::checkSize,
+       M::Colour::blendSlightly},
+      {"following, disagreeing", followingMoves(disagree), M::Flock::reset, M::Filter::relearn,
+       M::Colour::blendMostly},
+      {"keeping, agreeing", keepingMoves(agree), M::Flock::adjusted, M::Filter::kept, M::Colour::kept},
+      {"keeping, disagreeing", keepingMoves(disagree), M::Flock::reset, M::Filter::relearn,
+       M::Colour::keepModel},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.moves.flock, c.flock) << c.name;
+    EXPECT_EQ(c.moves.filter, c.filter) << c.name;
+    EXPECT_EQ(c.moves.colour, c.colour) << c.name;
+  }
 }
 
 TEST(FuseOnEvidence, WithEveryTrackerHeldWrongTheMostProbableOneBeatsAnAgreeingPair) {
