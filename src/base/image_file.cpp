@@ -4,10 +4,12 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "base/backend_messages.h"
 #include "base/stage_profile.h"
 #include "base/text_input.h"
 
 cv::Mat readImageFile(const std::string& path) {
+  quietBackends();
   std::string why;
   if (access(path.c_str(), R_OK) != 0 || !readableAsFile(path, why)) return cv::Mat();
   StageTimer timer(Stage::decode);

@@ -8,5 +8,6 @@
 // the file cannot be read or decoded. A file that cannot be opened, a
 // directory and a device (which may never end) are not handed to the
 // decoders, which would only add their own warning to the one line the
-// caller reports.
+// caller reports; OpenCV's own messages on a file it cannot decode are off
+// (see backend_messages.h).
 cv::Mat readImageFile(const std::string& path);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/backend_messages.h"
 #include "base/image_file.h"
 #include "base/region_numbers.h"
 #include "base/stage_profile.h"
@@ -54,6 +55,7 @@ bool parseRegionLine(const std::string& line, VOTPolygon& polygon) {
 VOT::VOT(const std::string& regionFile, const std::string& imagesFile,
          const std::string& outputFile)
     : imagesName(imagesFile) {
+  quietBackends();  // before the frames are read on a thread of their own
   std::string why;
   if (readableAsFile(regionFile, why)) regionStream.open(regionFile);
   if (regionStream.is_open()) {

@@ -26,7 +26,7 @@ std::string whyNotWritable(const std::string& path) {
 
 bool openVideo(cv::VideoWriter& writer, const std::string& path, double fps, cv::Size size,
                std::string& error) {
-  quietVideoBackend();
+  quietBackends();
   for (const char* code : {"avc1", "mp4v"}) {
     const int fourcc = cv::VideoWriter::fourcc(code[0], code[1], code[2], code[3]);
     if (writer.open(path, cv::CAP_FFMPEG, fourcc, fps, size)) return true;
@@ -36,7 +36,7 @@ bool openVideo(cv::VideoWriter& writer, const std::string& path, double fps, cv:
 }
 
 bool videoHolds(const std::string& path, int frames) {
-  quietVideoBackend();
+  quietBackends();
   cv::VideoCapture video(path, cv::CAP_FFMPEG);
   if (!video.isOpened()) return false;
   // The container's count, and the frames themselves where it tells none or another.

@@ -7,7 +7,7 @@
 
 // Opens an H.264 video, which plays in every browser, or MPEG-4 part 2 where
 // that encoder is missing, through FFmpeg alone (whose own messages stay off:
-// see quietVideoBackend). `size` must have even sides (see evenSized). False,
+// see quietBackends). `size` must have even sides (see evenSized). False,
 // with why in one line, when the file cannot be written or its name picks no
 // format FFmpeg writes.
 bool openVideo(cv::VideoWriter& writer, const std::string& path, double fps, cv::Size size,

@@ -136,7 +136,7 @@ std::unique_ptr<FrameSource> openFrameSource(const std::string& input, std::stri
     error = "cannot read " + input + ": " + why;
     return nullptr;
   }
-  quietVideoBackend();
+  quietBackends();
   auto video = std::make_unique<VideoFile>(input);
   if (!video->opened()) {
     error = "cannot read " + input + " as a video";

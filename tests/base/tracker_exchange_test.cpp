@@ -99,6 +99,27 @@ TEST_F(TrackerRun, OneLinePerListLineWhateverTheFrames) {
   }
 }
 
+// Frames that OpenCV's readers cannot decode are one line of ours each:
+// OpenCV's own notice (its error text over two lines) never shows.
+TEST_F(TrackerRun, UndecodableFramesAreOneLineEach) {
+  std::string list = good + "\n";
+  for (const std::string format : {"bmp", "ppm", "png"}) {
+    const std::string whole = readFile(dir.image("whole." + format, texturedFrame(64, 48)));
+    dir.write("cut." + format, whole.substr(0, whole.size() / 2));
+    list += dir.file("cut." + format) + "\n";
+  }
+  const std::string err = run("10,10,20,15\n", list);
+  EXPECT_EQ(dir.outputLines().size(), 4u);
+  std::vector<std::string> expected;
+  for (int frame = 2; frame <= 4; ++frame)
+    expected.push_back("Frame " + std::to_string(frame) +
+                       " is empty or unreadable; keeping the previous region.");
+  std::vector<std::string> ours;
+  for (const std::string& line : splitLines(err))
+    if (line.rfind("libpng", 0) != 0) ours.push_back(line);  // libpng's own, one line
+  EXPECT_EQ(ours, expected) << err;
+}
+
 TEST_F(TrackerRun, RegionsWithoutPixelsAreReportedAndRepeated) {
   for (const std::string region : {"200,200,10,10\n", "10,10,0,20\n", "-50,-50,20,20\n",
                                    "0,0,1e9,1e9\n", "-1e8,-1e8,2e8,2e8\n"}) {
