@@ -45,6 +45,12 @@ cv::Mat FoTTracker::warpToTemplate(const cv::Mat& image, const BBox& region) con
   return patch;
 }
 
+std::vector<cv::Mat> FoTTracker::pyramidOf(const cv::Mat& grey) const {
+  std::vector<cv::Mat> pyramid;
+  cv::buildOpticalFlowPyramid(grey, pyramid, cv::Size(kltWinSize, kltWinSize), kltMaxLevel, false);
+  return pyramid;
+}
+
 void FoTTracker::initTracker(cv::Mat& frame, BBox& region, Properties& p) {
   prevGray = toGray(frame, false);
   bbox = region;
@@ -76,6 +82,12 @@ void FoTTracker::track(cv::Mat& frame) {
 
   structure->updatePosition(bbox);
   cv::Mat cur = toGray(frame, true);
+  // The flow builds these of the two images it is given, each time: made
+  // once, they give it the same levels.
+  if (prevPyramid.empty() || pyramidSource.data != prevGray.data ||
+      pyramidSource.size() != prevGray.size())
+    prevPyramid = pyramidOf(prevGray);
+  std::vector<cv::Mat> curPyramid = pyramidOf(cur);
 
   std::vector<cv::Point2f> pts1(n), pts2(n);
   for (int k = 0; k < n; ++k) pts1[k] = pts2[k] = trackers[k].position;
@@ -84,8 +96,8 @@ void FoTTracker::track(cv::Mat& frame) {
   const cv::Size window(kltWinSize, kltWinSize);
   const cv::TermCriteria criteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, kltCount,
                                   kltEps);
-  cv::calcOpticalFlowPyrLK(prevGray, cur, pts1, pts2, status, err, window, kltMaxLevel, criteria,
-                           kltFlags, kMinEigenThreshold);
+  cv::calcOpticalFlowPyrLK(prevPyramid, curPyramid, pts1, pts2, status, err, window, kltMaxLevel,
+                           criteria, kltFlags, kMinEigenThreshold);
   Storage::append(Storage::val_point2fvec, "pts1", pts1);
   Storage::append(Storage::val_point2fvec, "pts2", pts2);
 
@@ -93,8 +105,8 @@ void FoTTracker::track(cv::Mat& frame) {
     std::vector<cv::Point2f> back;
     std::vector<unsigned char> backStatus;
     std::vector<float> backErr;
-    cv::calcOpticalFlowPyrLK(cur, prevGray, pts2, back, backStatus, backErr, window, kltMaxLevel,
-                             criteria, 0, kMinEigenThreshold);
+    cv::calcOpticalFlowPyrLK(curPyramid, prevPyramid, pts2, back, backStatus, backErr, window,
+                             kltMaxLevel, criteria, 0, kMinEigenThreshold);
     for (int k = 0; k < n; ++k) trackers[k].backwardPosition = back[k];
   }
 
@@ -148,5 +160,8 @@ void FoTTracker::track(cv::Mat& frame) {
   confidence[3] = inliers.empty() ? 0.0 : double(inliers.size()) / n;
 
   Storage::append(Storage::val_intvec, "inliers", motion.inliers);
-  prevGray = cur.clone();
+  // The grey frame is this call's own unless it is the frame itself.
+  prevGray = frame.channels() == 1 ? cur.clone() : cur;
+  prevPyramid = std::move(curPyramid);
+  pyramidSource = prevGray;
 }

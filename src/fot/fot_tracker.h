@@ -49,4 +49,16 @@ class FoTTracker {
  private:
   // cur warped so that the region's corners land on the template's corners.
   cv::Mat warpToTemplate(const cv::Mat& image, const BBox& region) const;
+  // The optical flow's pyramid of a grey frame: what the flow builds of each
+  // image it is given. The levels' derivatives are left to the flow, which
+  // makes them a level at a time: kept whole, they would take four times the
+  // frame's pixels in bytes.
+  std::vector<cv::Mat> pyramidOf(const cv::Mat& grey) const;
+
+  // prevGray's pyramid, made when prevGray was the current frame: each frame's
+  // pyramid serves its forward and backward flows and the next frame's.
+  std::vector<cv::Mat> prevPyramid;
+  // The grey image prevPyramid is of; another prevGray (as the fusion sets it
+  // when it lays the flock anew) has its pyramid made again.
+  cv::Mat pyramidSource;
 };
