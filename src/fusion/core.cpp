@@ -63,7 +63,9 @@ Histogram Core::extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& regi
 
 Core::FramePlanes Core::planes(const cv::Mat& image) const {
   FramePlanes frame;
-  frame.grey = greyOf(image);
+  // The flock has made this very grey image of the frame (with the same
+  // conversion) when it took the frame in.
+  frame.grey = fot.prevGray.size() == image.size() ? fot.prevGray : greyOf(image);
   // The colour tracker has split this very frame into its planes: they are
   // shared, not made again.
   frame.ch0 = colorTracker.plane1;

@@ -54,8 +54,8 @@ class Core {
   struct FramePlanes {
     cv::Mat grey, ch0, ch1, ch2;
   };
-  // The grey and colour planes of `image`, once the colour tracker has
-  // taken it in (init or track).
+  // The grey and colour planes of `image`, once the flock and the colour
+  // tracker have taken it in (init or track).
   FramePlanes planes(const cv::Mat& image) const;
   std::vector<double> observations(FramePlanes& frame);
   BBox detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
