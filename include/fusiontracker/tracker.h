@@ -156,7 +156,8 @@ class Tracker {
   // and update; none by default.
   explicit Tracker(const Config& config = Config(), std::ostream* commentary = nullptr);
   ~Tracker();
-  // A tracker moved from may only be assigned to or destroyed.
+  // A tracker moved from is not initialized, and its init and update throw
+  // Error until another tracker is assigned to it.
   Tracker(Tracker&&) noexcept;
   Tracker& operator=(Tracker&&) noexcept;
   Tracker(const Tracker&) = delete;
@@ -173,6 +174,8 @@ class Tracker {
 
  private:
   struct State;
+  // The state, or an Error for a tracker moved from.
+  State& state() const;
   std::unique_ptr<State> state_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "api/config_record.h"
 #include "base/profiles.h"
+#include "base/text_input.h"
 #include "components/registry.h"
 
 namespace fusiontracker {
@@ -38,6 +39,9 @@ Config Config::fromFile(const std::string& path, std::ostream* notes) {
 }
 
 Config Config::fromFile(const std::string& path, const Config& base, std::ostream* notes) {
+  std::string unreadable;
+  if (!readableAsFile(path, unreadable))
+    throw Error("cannot open the configuration file " + path + ": " + unreadable);
   if (!std::ifstream(path).good()) throw Error("cannot open the configuration file " + path);
   std::ostream none(nullptr);
   Config config = base;

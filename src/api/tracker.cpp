@@ -48,40 +48,47 @@ void Tracker::init(const cv::Mat& frame, const cv::Rect2f& box) {
   init(frame, Region::fromBox(box));
 }
 
+Tracker::State& Tracker::state() const {
+  if (!state_) throw Error("the tracker was moved from; assign a tracker to it before using it");
+  return *state_;
+}
+
 void Tracker::init(const cv::Mat& frame, const Region& region) {
+  State& state = this->state();
   checkFrame(frame);
   BBox box = toBBox(region);
   if (!regionTrackable(box, frame.size()))
     throw Error("the region covers no pixel of the " + sizeText(frame.size()) +
                 " frame or is far larger than it");
   // A new engine, so that a failed start leaves the tracker as it was.
-  std::unique_ptr<Engine> engine = makeEngine(*state_->config.record_, *state_->commentary);
+  std::unique_ptr<Engine> engine = makeEngine(*state.config.record_, *state.commentary);
   cv::Mat image = frame;
   try {
     engine->init(image, box);
-  } catch (const cv::Exception& e) {
+  } catch (const std::exception& e) {
     throw Error(std::string("the tracker cannot start: ") + e.what());
   }
-  state_->engine = std::move(engine);
-  state_->frameSize = frame.size();
+  state.engine = std::move(engine);
+  state.frameSize = frame.size();
 }
 
 Result Tracker::update(const cv::Mat& frame) {
-  if (!state_->engine) throw Error("update before init");
+  State& state = this->state();
+  if (!state.engine) throw Error("update before init");
   checkFrame(frame);
-  if (frame.size() != state_->frameSize)
+  if (frame.size() != state.frameSize)
     throw Error("the frame is " + sizeText(frame.size()) + " instead of " +
-                sizeText(state_->frameSize));
+                sizeText(state.frameSize));
   cv::Mat image = frame;
   try {
-    return state_->engine->track(image);
-  } catch (const cv::Exception& e) {
+    return state.engine->track(image);
+  } catch (const std::exception& e) {
     // Part of the components may have moved on: only a new start is sound.
-    state_->engine.reset();
+    state.engine.reset();
     throw Error(std::string("tracking failed, the tracker needs a new init: ") + e.what());
   }
 }
 
-bool Tracker::initialized() const { return state_->engine != nullptr; }
+bool Tracker::initialized() const { return state_ && state_->engine != nullptr; }
 
 }  // namespace fusiontracker

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -88,6 +89,51 @@ TEST_F(TrackerOnSyntheticFrames, BadInputThrowsAndLeavesTheTrackerAsItWas) {
     // A failed new start keeps the running one.
     EXPECT_NE(errorOf([&] { disturbed.init(frame(i), badRegions[0].box); }), "no error");
     expectSameRegion(disturbed.update(frame(i)).region, clean.update(frame(i)).region);
+  }
+}
+
+// Whatever state a tracker is in, each of its methods works or throws Error.
+TEST_F(TrackerOnSyntheticFrames, EveryMethodInEveryStateWorksOrThrowsAnError) {
+  struct State {
+    const char* name;
+    bool initialized, usable;
+  };
+  const std::string movedFrom = "the tracker was moved from; assign a tracker to it before using it";
+  for (const State& given : {State{"fresh", false, true}, State{"started", true, true},
+                             State{"moved from", false, false},
+                             State{"moved from, then assigned", true, true}}) {
+    fusiontracker::Tracker tracker, other;
+    const std::string name = given.name;
+    if (name != "fresh") tracker.init(frame(0), object());
+    if (name.rfind("moved from", 0) == 0) other = std::move(tracker);
+    if (name == "moved from, then assigned") tracker = std::move(other);
+    EXPECT_EQ(tracker.initialized(), given.initialized) << name;
+    const std::string update = errorOf([&] { tracker.update(frame(1)); });
+    EXPECT_EQ(update, !given.usable ? movedFrom
+                                    : given.initialized ? "no error" : "update before init")
+        << name;
+    EXPECT_NE(errorOf([&] { tracker.init(frame(1), cv::Rect2f(900, 900, 5, 5)); }), "no error")
+        << name;
+    EXPECT_EQ(errorOf([&] { tracker.init(frame(1), object()); }), given.usable ? "no error" : movedFrom)
+        << name;
+    EXPECT_EQ(errorOf([&] { tracker.update(frame(2)); }), given.usable ? "no error" : movedFrom)
+        << name;
+    EXPECT_EQ(tracker.initialized(), given.usable) << name;
+  }
+}
+
+// Tracking reads the frames it is given and never writes them.
+TEST_F(TrackerOnSyntheticFrames, FramesAreNeverWritten) {
+  for (const char* component : {"", "kcf", "asms", "fot", "detector"}) {
+    fusiontracker::Tracker tracker(fusiontracker::Config().component(component));
+    for (int i = 0; i < 4; ++i) {
+      const cv::Mat given = frame(i), kept = given.clone();
+      if (i == 0)
+        tracker.init(given, object());
+      else
+        tracker.update(given);
+      EXPECT_EQ(cv::norm(given, kept, cv::NORM_INF), 0) << component << " frame " << i;
+    }
   }
 }
 
@@ -214,6 +260,7 @@ TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   std::ofstream(dir + "api_broken.yml") << "%YAML:1.0\nfot_klt_winSize: [1, 2\n  : :\n";
   std::ofstream(dir + "api_list.yml") << "%YAML:1.0\n- fot_klt_winSize: 5\n";
   std::ofstream(dir + "api_nul.xml") << "<?xml version=" + std::string(100, '\0') + "\"1.0\"?>\n";
+  std::filesystem::create_directories(dir + "api_folder");
   std::ostringstream notes;
   const fusiontracker::Config config = fusiontracker::Config::fromFile(dir + "api_settings.yml", &notes);
   EXPECT_EQ(config.get("fot_klt_winSize"), 7);
@@ -221,7 +268,7 @@ TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   EXPECT_EQ(notes.str().rfind("Parameter \"fot_klt_maxLevel\" not specified in file.\n", 0), 0u);
 
   for (const std::string name :
-       {"api_missing.yml", "api_broken.yml", "api_list.yml", "api_nul.xml"})
+       {"api_missing.yml", "api_broken.yml", "api_list.yml", "api_nul.xml", "api_folder"})
     EXPECT_NE(errorOf([&] { fusiontracker::Config::fromFile(dir + name); }).find(dir + name),
               std::string::npos)
         << name;
@@ -229,6 +276,7 @@ TEST(Config, FilesGiveTheirKeysAndNoteTheRest) {
   std::remove((dir + "api_broken.yml").c_str());
   std::remove((dir + "api_list.yml").c_str());
   std::remove((dir + "api_nul.xml").c_str());
+  std::filesystem::remove(dir + "api_folder");
 }
 
 }  // namespace
