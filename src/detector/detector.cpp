@@ -167,12 +167,14 @@ void Detector::preprocessFrame(cv::Mat& frame) {
     extractFeatures(frame, true);
     return;
   }
-  const cv::Mat working = frameScale.toWorking(frame);
-  const cv::Rect window = frameWindow(working.size());
-  if (window.size() == working.size())
-    extractFeatures(working, true);
+  const cv::Size working = frameScale.scales() ? frameScale.workingSize() : frame.size();
+  const cv::Rect window = frameWindow(working);
+  // A window is scaled down on its own, so that a large frame costs what
+  // its window does.
+  if (window.size() == working)
+    extractFeatures(frameScale.toWorking(frame), true);
   else
-    extractFeatures(working(window).clone(), true, cv::Point2f(window.tl()));
+    extractFeatures(frameScale.toWorking(frame, window), true, cv::Point2f(window.tl()));
 }
 
 cv::Rect Detector::frameWindow(cv::Size working) {

@@ -42,6 +42,16 @@ cv::Mat WorkingScale::toWorking(const cv::Mat& frame) const {
   return small;
 }
 
+cv::Mat WorkingScale::toWorking(const cv::Mat& frame, const cv::Rect& window) const {
+  if (!scales_ || frame.empty()) return frame(window).clone();
+  const int x0 = int(std::floor(window.x / sx_)), y0 = int(std::floor(window.y / sy_));
+  const int x1 = std::min(frame.cols, int(std::ceil(window.br().x / sx_)));
+  const int y1 = std::min(frame.rows, int(std::ceil(window.br().y / sy_)));
+  cv::Mat small;
+  cv::resize(frame(cv::Rect(x0, y0, x1 - x0, y1 - y0)), small, window.size(), 0, 0, cv::INTER_AREA);
+  return small;
+}
+
 BBox WorkingScale::toWorking(const BBox& region) const {
   return scales_ ? scaledBox(region, sx_, sy_) : region;
 }

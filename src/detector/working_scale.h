@@ -21,6 +21,10 @@ class WorkingScale {
 
   // The frame at the working resolution (area averaging), or the frame itself.
   cv::Mat toWorking(const cv::Mat& frame) const;
+  // The part `window` (in working pixels) of the frame at the working
+  // resolution, made of the frame's pixels under it alone: the whole
+  // frame's working pixels there but for rounding at the window's edges.
+  cv::Mat toWorking(const cv::Mat& frame, const cv::Rect& window) const;
   BBox toWorking(const BBox& region) const;
   // A null box stays null.
   BBox toFrame(const BBox& region) const;

@@ -1,5 +1,7 @@
 #include "detector/working_scale.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <gtest/gtest.h>
 
 #include "regions.h"
@@ -61,6 +63,34 @@ TEST(WorkingScale, RegionsMapPixelCentresBothWays) {
   EXPECT_NEAR(back.bl.y, 719, 1e-3);
   // No detection stays no detection.
   EXPECT_TRUE(scale.toFrame(BBox()).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A window scaled on its own has the whole working frame's pixels there:
+// exactly where the scale is a whole number of pixels, within a few levels of
+// grey where it is not (the window starts on a frame pixel, at most one
+// working pixel off); without scaling it is the frame's.
+TEST(WorkingScale, WindowIsScaledAsTheWholeFrameIsThere) {
+  cv::Mat frame(480, 720, CV_8UC3);
+  cv::RNG(4).fill(frame, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(frame, frame, cv::Size(0, 0), 3.0);
+  struct Case {
+    int side;
+    int tolerance;
+  };
+  for (const Case c : {Case{360, 0}, Case{500, 8}, Case{0, 0}}) {
+    const WorkingScale scale(frame.size(), c.side);
+    const cv::Mat whole = scale.toWorking(frame);
+    for (const cv::Rect window : {cv::Rect(40, 30, 100, 80), cv::Rect(0, 0, 64, 64),
+                                  cv::Rect(whole.cols - 50, whole.rows - 40, 50, 40)}) {
+      const cv::Mat part = scale.toWorking(frame, window);
+      ASSERT_EQ(part.size(), window.size()) << c.side;
+      EXPECT_LE(cv::norm(part, whole(window), cv::NORM_INF), c.tolerance) << c.side << " " << window;
+    }
+  }
 }
 
 }  // namespace
