@@ -17,3 +17,8 @@ std::optional<std::pair<double, double>> betaFromMoments(double mean, double var
   if (!plausible) return std::nullopt;
   return std::make_pair(a, b);
 }
+
+double logBetaFunction(double a, double b) {
+  int sign = 0;
+  return lgamma_r(a, &sign) + lgamma_r(b, &sign) - lgamma_r(a + b, &sign);
+}

@@ -9,3 +9,8 @@
 // parameters must be finite and at least 1, and their sum below the cap that
 // keeps a density from collapsing onto a handful of frames.
 std::optional<std::pair<double, double>> betaFromMoments(double mean, double variance, bool correctSlot);
+
+// The log of the beta function B(a, b), the normaliser of a beta density.
+// Through lgamma_r: lgamma writes the sign to a global that two trackers on
+// two threads would share.
+double logBetaFunction(double a, double b);

@@ -75,8 +75,7 @@ bool HMMclass::reestimationRound(int firstAnchor, int start, int last) {
   const int pairCount = 2 * numObservations;
   std::vector<double> logBeta(pairCount);
   for (int i = 0; i < pairCount; ++i)
-    logBeta[i] = std::lgamma(betaParams[i].first) + std::lgamma(betaParams[i].second) -
-                 std::lgamma(betaParams[i].first + betaParams[i].second);
+    logBeta[i] = logBetaFunction(betaParams[i].first, betaParams[i].second);
   // Per slot, the log density under the correct and under the wrong pair.
   std::vector<double> slotLog(pairCount), logs(numStates);
   for (int t = start; t <= last; ++t) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hmm/beta_moments.h"
+
 namespace {
 
 // Values are kept off the beta density's poles.
@@ -49,5 +51,5 @@ void SlotDensity::refit() {
   const double c = spreadOfMean / variance - 1.0;
   a = std::max(mean * c, edge);
   b = std::max((1.0 - mean) * c, edge);
-  logNormaliser = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+  logNormaliser = logBetaFunction(a, b);
 }
