@@ -62,8 +62,8 @@ int fail(const std::string& message) {
 Polygon corners(const VOTPolygon& p) { return {{p.x1, p.y1}, {p.x2, p.y2}, {p.x3, p.y3}, {p.x4, p.y4}}; }
 
 // Why the annotated video cannot go to `path`, empty when it can: it must
-// destroy no input, be no second name of the regions' file, and be a file,
-// as the video's index is written last, at its start.
+// destroy no input, be no second name of the regions' file, and be a regular
+// file, into which FFmpeg seeks back to write the video's index.
 std::string videoTargetProblem(const std::string& path, const std::string& regions) {
   if (const std::string input = claimedAs(path); !input.empty())
     return input == path ? "it is an input of the run" : "it is " + input + ", an input of the run";
@@ -72,7 +72,6 @@ std::string videoTargetProblem(const std::string& path, const std::string& regio
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return "it is no regular file";
   return "";
 }
-
 
 // Tracks INPUT once its options are good; the program's exit status.
 int trackVideo(const TrackVideoOptions& o) {
@@ -132,8 +131,11 @@ int trackVideo(const TrackVideoOptions& o) {
   const bool progress = isatty(STDERR_FILENO) && !o.verbose;
   // Why the run stopped short of its frames, when an output could not be written.
   std::string lostOutput;
+  const auto regionsLost = [&] {
+    return "cannot write the regions to " + regions.name() + ": " + regions.error();
+  };
   if (o.csv && !regions.writeLine("frame,x1,y1,x2,y2,x3,y3,x4,y4,milliseconds,present,confidence"))
-    lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
+    lostOutput = regionsLost();
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
@@ -161,7 +163,7 @@ int trackVideo(const TrackVideoOptions& o) {
       line = std::to_string(frame) + "," + line + "," + values;
     }
     if (!regions.writeLine(line)) {
-      lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
+      lostOutput = regionsLost();
       break;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -181,8 +183,7 @@ int trackVideo(const TrackVideoOptions& o) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (progress) std::cerr << "\r\033[K";
-  if (!regions.close() && lostOutput.empty())
-    lostOutput = "cannot write the regions to " + regions.name() + ": " + regions.error();
+  if (!regions.close() && lostOutput.empty()) lostOutput = regionsLost();
   if (!lostOutput.empty()) {
     annotated.release();
     return fail(lostOutput + "; the run stops with the regions of " +
