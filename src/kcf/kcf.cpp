@@ -43,11 +43,14 @@ void halfScaleSpan(int low, int high, int frameSize, int& frameLow, int& frameHi
 
 }  // namespace
 
+cv::Size KCF_Tracker::workingSize(const cv::Mat& frame) const {
+  return p_half_scale ? cv::Size(cvRound(frame.cols * 0.5), cvRound(frame.rows * 0.5)) : frame.size();
+}
+
 KCF_Tracker::WorkingArea KCF_Tracker::workingArea(const cv::Mat& frame, int cx, int cy, int reachX,
                                                   int reachY) const {
   WorkingArea area;
-  area.size = p_half_scale ? cv::Size(cvRound(frame.cols * 0.5), cvRound(frame.rows * 0.5))
-                           : frame.size();
+  area.size = workingSize(frame);
   const cv::Rect wanted = cv::Rect(cx - reachX, cy - reachY, 2 * reachX + 1, 2 * reachY + 1) &
                           cv::Rect(cv::Point(), area.size);
   if (wanted.empty()) {
@@ -113,9 +116,16 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
     p_target.w /= 2;
     p_target.h /= 2;
   }
-  p_window_dims = cv::Size(int(std::floor(p_target.w * (1 + p_pad_factor))),
-                           int(std::floor(p_target.h * (1 + p_pad_factor))));
-  p_label_sigma = std::sqrt(p_target.w * p_target.h) * p_label_sigma_factor / p_cell_px;
+  // A region wider or higher than the frame is learnt as the part of it that
+  // a frame can hold: its windows would otherwise be mostly repeated border,
+  // at a cost that grows with the region rather than with the frame. The
+  // region keeps its size.
+  const cv::Size working = workingSize(img);
+  const double modelWidth = std::min(p_target.w, double(working.width));
+  const double modelHeight = std::min(p_target.h, double(working.height));
+  p_window_dims = cv::Size(int(std::floor(modelWidth * (1 + p_pad_factor))),
+                           int(std::floor(modelHeight * (1 + p_pad_factor))));
+  p_label_sigma = std::sqrt(modelWidth * modelHeight) * p_label_sigma_factor / p_cell_px;
   p_label_spectrum = fft2(gaussian_shaped_labels(p_label_sigma, p_window_dims.width / p_cell_px,
                                                  p_window_dims.height / p_cell_px));
   p_hann_window = cosine_window_function(p_label_spectrum.cols, p_label_spectrum.rows);

@@ -75,6 +75,8 @@ class KCF_Tracker {
   static cv::Mat cosine_window_function(int n_cols, int n_rows);
 
  private:
+  // The size of the frame's working image.
+  cv::Size workingSize(const cv::Mat& frame) const;
   // The area that a window at the current centre reads; `moving` adds the
   // room of the windows that the response's peak may move it to.
   WorkingArea windowArea(const cv::Mat& frame, bool moving) const;

@@ -40,6 +40,25 @@ class KcfTracker : public testing::Test {
   KCF_Tracker kcf;
 };
 
+// A region larger than the frame is learnt as the frame-sized part of it:
+// its window is that of a region the frame's size, whatever the region's,
+// and the box keeps the region's size.
+TEST_F(KcfTracker, RegionLargerThanTheFrameIsLearntAtTheFramesSize) {
+  for (const float scale : {1.0f, 4.0f, 40.0f}) {
+    KCF_Tracker tracker;
+    const float w = 320 * scale, h = 240 * scale;
+    initLog(tracker, frame, box(160 - w / 2, 120 - h / 2, w, h));
+    EXPECT_TRUE(tracker.p_half_scale);
+    EXPECT_EQ(tracker.p_window_dims, cv::Size(400, 300)) << scale;
+    cv::Mat next = translated(frame, 2, 0);
+    tracker.track(next);
+    EXPECT_TRUE(std::isfinite(tracker.p_peak_score)) << scale;
+    const BBox b = tracker.getBBox();
+    EXPECT_FLOAT_EQ(b.tr.x - b.tl.x, w) << scale;
+    EXPECT_FLOAT_EQ(b.bl.y - b.tl.y, h) << scale;
+  }
+}
+
 TEST_F(KcfTracker, SmallRegionIsLearntAtFullScale) {
   EXPECT_EQ(initLog(kcf, frame, box(100, 100, 40, 30)),
             "KCF init : t_l w h [100, 100, 40, 30]\nKCF init conv. : [120, 115, 40, 30]\n");
