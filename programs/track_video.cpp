@@ -17,7 +17,7 @@
 
 #include <fusiontracker/tracker.h>
 
-#include "api/driver_tracker.h"
+#include "driver/driver_tracker.h"
 #include "base/commentary.h"
 #include "base/error_text.h"
 #include "base/line_file.h"

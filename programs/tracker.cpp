@@ -7,7 +7,7 @@
 
 #include <fusiontracker/tracker.h>
 
-#include "api/driver_tracker.h"
+#include "driver/driver_tracker.h"
 #include "base/commentary.h"
 #include "base/exchange_runner.h"
 #include "base/lost_output.h"

@@ -30,11 +30,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include <fusiontracker/export.h>
 #include <fusiontracker/settings.h>
 
 namespace fusiontracker {
 
-class Error : public std::runtime_error {
+class FUSIONTRACKER_EXPORT Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -42,7 +43,7 @@ class Error : public std::runtime_error {
 // A region of a frame: four corners in pixels, x to the right and y down, in
 // the order top-left, top-right, bottom-right, bottom-left. Regions of the
 // flock and of the detector may be rotated.
-struct Region {
+struct FUSIONTRACKER_EXPORT Region {
   std::array<cv::Point2f, 4> corners{};
 
   // The upright rectangle.
@@ -91,7 +92,7 @@ struct Result {
 // Profiles: "default" (what Config() gives) is the best configuration
 // measured so far, and may change from release to release; "specified" is
 // the system exactly as designed, whose results never change.
-class Config {
+class FUSIONTRACKER_EXPORT Config {
  public:
   // The default profile.
   Config();
@@ -149,7 +150,7 @@ class Config {
 // four (with alpha). Trackers are independent of each other: several may run
 // at once on different threads, each with the results it has alone. One
 // tracker is used by one thread at a time.
-class Tracker {
+class FUSIONTRACKER_EXPORT Tracker {
  public:
   // `commentary`, when given, receives the fusion's running commentary
   // (observations, model state, corrections), written only from within init
@@ -186,6 +187,6 @@ class Tracker {
 // it was, as OpenCV's trackers do, and otherwise sets it to the region's
 // bounding box in whole pixels (rounded as a cv::Rect2f converts to a
 // cv::Rect). Bad input throws Error, as Tracker does.
-cv::Ptr<cv::Tracker> createTracker(const Config& config = Config());
+FUSIONTRACKER_EXPORT cv::Ptr<cv::Tracker> createTracker(const Config& config = Config());
 
 }  // namespace fusiontracker

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 
+namespace fusiontracker::detail {
 namespace {
 
 struct Losses {
@@ -44,3 +45,5 @@ std::string LostOutputWatch::loss() const {
   std::lock_guard<std::mutex> lock(l.guard);
   return l.first;
 }
+
+}  // namespace fusiontracker::detail

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+namespace fusiontracker::detail {
 namespace {
 
 struct FileIdentity {
@@ -84,3 +85,5 @@ bool sameFile(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(fs::absolute(a, ignored), ignored) ==
          fs::weakly_canonical(fs::absolute(b, ignored), ignored);
 }
+
+}  // namespace fusiontracker::detail

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace stage_profile {
+namespace fusiontracker::detail::stage_profile {
 namespace {
 
 constexpr int kStages = int(Stage::count);
@@ -66,4 +66,4 @@ void print() {
   }
 }
 
-}  // namespace stage_profile
+}  // namespace fusiontracker::detail::stage_profile

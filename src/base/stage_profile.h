@@ -2,10 +2,17 @@
 
 #include <chrono>
 
+#include <fusiontracker/export.h>
+
+// One per process: the shared library holds it and exports it, under its
+// namespace, to the programs built on the library, which share it.
+//
 // Where the time of a run goes. With TRACKER_PROFILE=1 in the environment,
 // every stage sums the wall time of its timed scopes, on whatever thread they
 // run, and the table goes to standard error when the program ends. Without it
 // a timed scope costs one test of a flag. Nothing here touches the results.
+namespace fusiontracker::detail {
+
 enum class Stage {
   decode,
   init,
@@ -26,12 +33,12 @@ enum class Stage {
 
 namespace stage_profile {
 
-bool enabled();
-void add(Stage stage, std::chrono::steady_clock::duration elapsed);
+FUSIONTRACKER_EXPORT bool enabled();
+FUSIONTRACKER_EXPORT void add(Stage stage, std::chrono::steady_clock::duration elapsed);
 // One more frame for the per-frame column.
-void countFrame();
+FUSIONTRACKER_EXPORT void countFrame();
 // The table: every stage's total and per-frame milliseconds and its scopes.
-void print();
+FUSIONTRACKER_EXPORT void print();
 
 }  // namespace stage_profile
 
@@ -56,3 +63,9 @@ class StageTimer {
   bool running_;
   std::chrono::steady_clock::time_point start_;
 };
+
+}  // namespace fusiontracker::detail
+
+using fusiontracker::detail::Stage;
+using fusiontracker::detail::StageTimer;
+namespace stage_profile = fusiontracker::detail::stage_profile;

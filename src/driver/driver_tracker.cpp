@@ -1,4 +1,4 @@
-#include "api/driver_tracker.h"
+#include "driver/driver_tracker.h"
 
 #include <iostream>
 
