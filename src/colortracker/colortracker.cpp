@@ -57,8 +57,12 @@ PixelRect pixelRect(const BBox& r, const cv::Mat& plane) {
 ColorTracker::ColorTracker()
     : fgModel(kBinsPerChannel, kValueRange), bgModel(kBinsPerChannel, kValueRange) {}
 
+bool ColorTracker::takes(const cv::Mat& img) const {
+  return img.type() == CV_8UC3 && img.size() == plane1.size();
+}
+
 void ColorTracker::preprocessImage(cv::Mat& img) {
-  if (img.type() != CV_8UC3 || img.size() != plane1.size()) return;
+  if (!takes(img)) return;
   // Headers sharing the planes' buffers: split fills them in place.
   std::vector<cv::Mat> channels{plane1, plane2, plane3};
   cv::split(img, channels);
@@ -74,15 +78,8 @@ void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Hi
   // frame are read.
   const int xs = std::max(x1, 0), xe = std::min(x2, plane1.cols - 1);
   const int ys = std::max(y1, 0), ye = std::min(y2, plane1.rows - 1);
-  std::vector<int> c1, c2, c3;
-  std::vector<double> weights;
-  if (xs <= xe && ys <= ye) {
-    const size_t area = size_t(xe - xs + 1) * size_t(ye - ys + 1);
-    c1.reserve(area);
-    c2.reserve(area);
-    c3.reserve(area);
-    weights.reserve(area);
-  }
+  hist.clear();
+  hist.prepareBins();
   for (int y = ys; y <= ye; ++y) {
     const uchar* p1 = plane1.ptr<uchar>(y);
     const uchar* p2 = plane2.ptr<uchar>(y);
@@ -91,35 +88,28 @@ void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Hi
     for (int x = xs; x <= xe; ++x) {
       const double dx = double(cx - x) * kx;
       const double d = dx * dx + dy * dy;
-      c1.push_back(p1[x]);
-      c2.push_back(p2[x]);
-      c3.push_back(p3[x]);
-      weights.push_back(d <= 1 ? kKernel * (1 - d) : 0.0);
+      hist.add(p1[x], p2[x], p3[x], d <= 1 ? kKernel * (1 - d) : 0.0);
     }
   }
-  hist.clear();
-  hist.insertValues(c1, c2, c3, weights);
+  hist.normalize();
 }
 
 void ColorTracker::extractBackgroundHistogram(int x1, int y1, int x2, int y2, Histogram& hist) {
   const long long ow = ((long long)x2 - x1) / 2, oh = ((long long)y2 - y1) / 2;
   const int xs = int(std::max(0LL, x1 - ow)), xe = int(std::min((long long)plane1.cols, x2 + ow + 1));
   const int ys = int(std::max(0LL, y1 - oh)), ye = int(std::min((long long)plane1.rows, y2 + oh + 1));
-  std::vector<int> c1, c2, c3;
+  hist.clear();
+  hist.prepareBins();
   for (int y = ys; y < ye; ++y) {
     const uchar* p1 = plane1.ptr<uchar>(y);
     const uchar* p2 = plane2.ptr<uchar>(y);
     const uchar* p3 = plane3.ptr<uchar>(y);
     for (int x = xs; x < xe; ++x) {
       if (x >= x1 && x <= x2 && y >= y1 && y <= y2) continue;
-      c1.push_back(p1[x]);
-      c2.push_back(p2[x]);
-      c3.push_back(p3[x]);
+      hist.add(p1[x], p2[x], p3[x], 1.0);
     }
   }
-  std::vector<double> unweighted;
-  hist.clear();
-  hist.insertValues(c1, c2, c3, unweighted);
+  hist.normalize();
 }
 
 cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double x2, double y2,
@@ -205,10 +195,20 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
 }
 
 void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y2) {
-  plane1.copyTo(prevPlane1);
-  plane2.copyTo(prevPlane2);
-  plane3.copyTo(prevPlane3);
-  preprocessImage(img);
+  if (takes(img)) {
+    // The current planes become the previous ones, and the frame is split
+    // into the buffers of the planes before them.
+    for (auto [current, previous] : {std::pair(&plane1, &prevPlane1), std::pair(&plane2, &prevPlane2),
+                                     std::pair(&plane3, &prevPlane3)}) {
+      if (previous->size() != current->size()) previous->create(current->size(), CV_8UC1);
+      std::swap(*current, *previous);
+    }
+    preprocessImage(img);
+  } else {
+    plane1.copyTo(prevPlane1);
+    plane2.copyTo(prevPlane2);
+    plane3.copyTo(prevPlane3);
+  }
 
   const double w = x2 - x1, h = y2 - y1;
   double s = 1;

@@ -33,6 +33,9 @@ class ColorTracker {
   // the last track (or init); alpha is the weight of the new foreground.
   void setTrackerPosition(BBox& region, bool resetBackground, bool updateForeground, double alpha);
 
+  // Whether the planes are made of `img`: an 8-bit three-channel frame of
+  // the planes' size.
+  bool takes(const cv::Mat& img) const;
   void preprocessImage(cv::Mat& img);
   // Epanechnikov-weighted histogram of the inclusive rectangle; `hist` is left
   // untouched when the rectangle has no area.

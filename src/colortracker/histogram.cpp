@@ -25,17 +25,17 @@ long Histogram::binIndex(int a, int b, int c) const {
 
 void Histogram::insertValues(std::vector<int>& ch1, std::vector<int>& ch2, std::vector<int>& ch3,
                              std::vector<double>& weights) {
+  prepareBins();
+  const size_t n = std::min({ch1.size(), ch2.size(), ch3.size()});
+  const bool weighted = weights.size() == ch1.size();
+  for (size_t i = 0; i < n; ++i) add(ch1[i], ch2[i], ch3[i], weighted ? weights[i] : 1.0);
+  normalize();
+}
+
+void Histogram::prepareBins() {
   if (data.size() < binCount()) data.resize(binCount(), 0.0);
   if (binsPerChannel > 0) binWidth = valueRange / binsPerChannel;
   invBinWidth = binWidth > 0 ? 1.0f / float(binWidth) : 0.0f;
-
-  const size_t n = std::min({ch1.size(), ch2.size(), ch3.size()});
-  const bool weighted = weights.size() == ch1.size();
-  for (size_t i = 0; i < n; ++i) {
-    const long index = binIndex(ch1[i], ch2[i], ch3[i]);
-    if (index >= 0) data[size_t(index)] += weighted ? weights[i] : 1.0;
-  }
-  normalize();
 }
 
 double Histogram::computeSimilarity(Histogram* other) {

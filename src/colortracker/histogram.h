@@ -22,6 +22,13 @@ class Histogram {
   // Samples outside [0, valueRange) are not counted.
   void insertValues(std::vector<int>& ch1, std::vector<int>& ch2, std::vector<int>& ch3,
                     std::vector<double>& weights);
+  // insertValues one sample at a time: prepareBins, then add for each sample
+  // in order, then normalize.
+  void prepareBins();
+  void add(int a, int b, int c, double weight) {
+    const long index = binIndex(a, b, c);
+    if (index >= 0) data[std::size_t(index)] += weight;
+  }
 
   // Bhattacharyya coefficient over the bins both histograms have; 0 when
   // either is empty.
