@@ -19,12 +19,13 @@ void BM_KcfTrack(benchmark::State& state) {
   region.bl = {320 - w / 2, 240 + h / 2};
   region.br = {320 + w / 2, 240 + h / 2};
   KCF_Tracker kcf;
+  kcf.p_fast_transform_sizes = state.range(2) != 0;
   {
     SilencedOutput silent;  // init logs to standard output
     kcf.init(frame, region);
   }
   for (auto _ : state) kcf.track(frame);
 }
-BENCHMARK(BM_KcfTrack)->Args({40, 30})->Args({70, 84})->Args({120, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KcfTrack)->Args({40, 30, 0})->Args({70, 84, 0})->Args({70, 84, 1})->Args({120, 100, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

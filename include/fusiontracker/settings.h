@@ -113,10 +113,16 @@
     "moved onto the fused region",                                                                  \
     "off or on")
 
+#define FUSIONTRACKER_KCF_SETTINGS(X)                                                               \
+  X(kcf, fastTransformSizes, int, 0, 0, 1, optional,                                                \
+    "1: the correlation filter's window is widened to a number of cells whose Fourier transforms "  \
+    "are fast (a product of 2, 3 and 5); 0 keeps the padded region",                               \
+    "off or on")
+
 // Every setting, in the order of the configuration file's keys.
 #define FUSIONTRACKER_SETTINGS(X)                                                                   \
   FUSIONTRACKER_FOT_SETTINGS(X) FUSIONTRACKER_HMM_SETTINGS(X) FUSIONTRACKER_DETECTOR_SETTINGS(X)    \
-  FUSIONTRACKER_FUSION_SETTINGS(X)
+  FUSIONTRACKER_FUSION_SETTINGS(X) FUSIONTRACKER_KCF_SETTINGS(X)
 
 namespace fusiontracker {
 
@@ -142,6 +148,10 @@ struct Settings {
   struct Fusion {
     FUSIONTRACKER_FUSION_SETTINGS(FUSIONTRACKER_SETTINGS_FIELD)
   } fusion;
+  // The correlation filter.
+  struct Kcf {
+    FUSIONTRACKER_KCF_SETTINGS(FUSIONTRACKER_SETTINGS_FIELD)
+  } kcf;
 };
 
 #undef FUSIONTRACKER_SETTINGS_FIELD

@@ -125,6 +125,9 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
   const double modelHeight = std::min(p_target.h, double(working.height));
   p_window_dims = cv::Size(int(std::floor(modelWidth * (1 + p_pad_factor))),
                            int(std::floor(modelHeight * (1 + p_pad_factor))));
+  if (p_fast_transform_sizes)
+    p_window_dims = cv::Size(cv::getOptimalDFTSize(p_window_dims.width / p_cell_px) * p_cell_px,
+                             cv::getOptimalDFTSize(p_window_dims.height / p_cell_px) * p_cell_px);
   p_label_sigma = std::sqrt(modelWidth * modelHeight) * p_label_sigma_factor / p_cell_px;
   p_label_spectrum = fft2(gaussian_shaped_labels(p_label_sigma, p_window_dims.width / p_cell_px,
                                                  p_window_dims.height / p_cell_px));

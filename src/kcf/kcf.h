@@ -28,6 +28,10 @@ class KCF_Tracker {
   double p_ridge = 1e-4;
   double p_update_rate = 0.02;
   int p_cell_px = 4;
+  // True: the window is widened to a number of cells whose transforms are
+  // fast (a product of 2, 3 and 5); false (the default): the window is the
+  // padded region.
+  bool p_fast_transform_sizes = false;
   cv::Size p_window_dims;
   cv::Mat p_hann_window;
   FHoG p_features;

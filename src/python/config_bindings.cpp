@@ -63,6 +63,7 @@ them to it checks every value against its range.)");
   py::class_<Settings::Hmm> hmm(settings, "Hmm", "The model of which trackers are correct.");
   py::class_<Settings::Detector> detector(settings, "Detector", "The keypoint detector.");
   py::class_<Settings::Fusion> fusion(settings, "Fusion", "The fusion's rules.");
+  py::class_<Settings::Kcf> kcf(settings, "Kcf", "The correlation filter.");
 #define FUSIONTRACKER_BIND_SETTING(group, name, type, value, lowest, highest, kind, summary, why) \
   group.def_readwrite(#name, &decltype(Settings::group)::name, summary);
   FUSIONTRACKER_SETTINGS(FUSIONTRACKER_BIND_SETTING)
@@ -71,11 +72,13 @@ them to it checks every value against its range.)");
   hmm.def(py::init<>()).def("__repr__", &propertiesRepr);
   detector.def(py::init<>()).def("__repr__", &propertiesRepr);
   fusion.def(py::init<>()).def("__repr__", &propertiesRepr);
+  kcf.def(py::init<>()).def("__repr__", &propertiesRepr);
   settings.def(py::init<>())
       .def_readwrite("fot", &Settings::fot, "The flock of optical-flow trackers.")
       .def_readwrite("hmm", &Settings::hmm, "The model of which trackers are correct.")
       .def_readwrite("detector", &Settings::detector, "The keypoint detector.")
       .def_readwrite("fusion", &Settings::fusion, "The fusion's rules.")
+      .def_readwrite("kcf", &Settings::kcf, "The correlation filter.")
       .def("__repr__", &propertiesRepr);
 
   py::class_<Config>(module, "Config", R"(The tracker's settings: a profile, with settings over it.

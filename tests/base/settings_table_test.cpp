@@ -51,6 +51,7 @@ const Bounds kBounds[] = {
     {"fusion_detectionRule", 0, 1},
     {"fusion_repositioning", 0, 1},
     {"fusion_correctTrackers", 0, 1},
+    {"kcf_fastTransformSizes", 0, 1},
 };
 
 // The nearest value past a bound that the setting could be given.

@@ -59,6 +59,20 @@ TEST_F(KcfTracker, RegionLargerThanTheFrameIsLearntAtTheFramesSize) {
   }
 }
 
+// With fast transform sizes the window takes the fewest cells at or above
+// the padded region's whose count has no prime factor above 5.
+TEST_F(KcfTracker, FastTransformSizesWidenTheWindowToSmoothCellCounts) {
+  kcf.p_fast_transform_sizes = true;
+  initLog(kcf, frame, box(100, 100, 69, 84));
+  // 172 x 210 pixels are 43 x 52 cells: 45 = 3 * 3 * 5 and 54 = 2 * 3 * 3 * 3.
+  EXPECT_EQ(kcf.p_window_dims, cv::Size(180, 216));
+  EXPECT_EQ(kcf.p_label_spectrum.cols, 45);
+  EXPECT_EQ(kcf.p_label_spectrum.rows, 54);
+  cv::Mat next = translated(frame, 4, 0);
+  kcf.track(next);
+  EXPECT_NEAR(kcf.p_target.cx, 134.5 + 4, 1e-9);
+}
+
 TEST_F(KcfTracker, SmallRegionIsLearntAtFullScale) {
   EXPECT_EQ(initLog(kcf, frame, box(100, 100, 40, 30)),
             "KCF init : t_l w h [100, 100, 40, 30]\nKCF init conv. : [120, 115, 40, 30]\n");

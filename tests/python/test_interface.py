@@ -89,7 +89,8 @@ class Documentation(unittest.TestCase):
     def test_every_class_method_and_property_has_a_docstring(self):
         classes = [value for value in vars(fusiontracker).values() if isinstance(value, type)]
         classes += [fusiontracker.Settings.Fot, fusiontracker.Settings.Hmm,
-                    fusiontracker.Settings.Detector, fusiontracker.Settings.Fusion]
+                    fusiontracker.Settings.Detector, fusiontracker.Settings.Fusion,
+                    fusiontracker.Settings.Kcf]
         self.assertTrue(fusiontracker.__doc__)
         self.assertTrue(fusiontracker.create.__doc__)
         for cls in classes:
