@@ -74,15 +74,15 @@ struct Result {
   // "not correct" with probability NaN.
   Verdict fot, kcf, asms;
   // Whether the tracker holds the object in view: a verified detection was
-  // used, or the model holds at least one tracker correct. A region that
-  // covers no pixel of the frame is never present. With one component alone:
-  // whenever it gives a region in the frame (the detector only when it
-  // detects).
+  // used, or the confidence is at least one half. A region that covers no
+  // pixel of the frame is never present. With one component alone: whenever
+  // it gives a region in the frame (the detector only when it detects).
   bool present = false;
-  // A probability that the region is on the object: 1 on a frame whose
-  // verified detection was used, else the model's probability that at least
-  // one tracker is correct; 0 where the region covers no pixel of the frame.
-  // With one component alone: 1 when present, else 0.
+  // The probability that the region overlaps the object by more than 0.3:
+  // the model's probability that at least one tracker is correct, calibrated
+  // on measured sequences (docs/library.md), or a fixed value near 1 on a
+  // frame whose verified detection was used; 0 where the region covers no
+  // pixel of the frame. With one component alone: 1 when present, else 0.
   double confidence = 0;
 };
 

@@ -56,11 +56,11 @@ void bindTrackers(py::module_& module) {
       .def_property_readonly("box", [](const Result& r) { return boxOf(r.region); },
                              "The upright bounding box (x, y, w, h) of the polygon.")
       .def_readonly("present", &Result::present,
-                    "Whether the object is in view: a verified detection was used, or the model\n"
-                    "holds a tracker correct; never for a region outside the frame.")
+                    "Whether the object is in view: a verified detection was used, or the\n"
+                    "confidence is at least one half; never for a region outside the frame.")
       .def_readonly("confidence", &Result::confidence,
-                    "A probability that the region is on the object: 1 with a used detection,\n"
-                    "else the model's probability that some tracker is correct.")
+                    "The probability that the region overlaps the object by more than 0.3, from\n"
+                    "the model's probability that some tracker is correct, calibrated.")
       .def_readonly("detection", &Result::detection,
                     "Whether the region is a verified detection, which moved every tracker.")
       .def_readonly("fot", &Result::fot, "The model's verdict on the flock of optical-flow trackers.")
