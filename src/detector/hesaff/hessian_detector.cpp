@@ -315,9 +315,18 @@ void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& l
                 const cv::v_float32x4 low = v < negative;
                 if (!cv::v_check_any(high | low))
                     continue;
-                const cv::v_float32x4 extremum = (high & ~anyInWindow(levels, v, r, c, Order::greater)) |
-                                                 (low & ~anyInWindow(levels, v, r, c, Order::less));
-                const int lanes = cv::v_signmask(extremum);
+                // This level, then the levels below and above, each only
+                // while some lane may still be an extremum.
+                cv::v_float32x4 maxima = high, minima = low;
+                for (const HeldRows* level : {&levels.current, &levels.below, &levels.above}) {
+                    if (cv::v_check_any(maxima))
+                        maxima = maxima & ~anyInWindow(*level, v, r, c, Order::greater);
+                    if (cv::v_check_any(minima))
+                        minima = minima & ~anyInWindow(*level, v, r, c, Order::less);
+                    if (!cv::v_check_any(maxima | minima))
+                        break;
+                }
+                const int lanes = cv::v_signmask(maxima | minima);
                 for (int k = 0; k < 4; ++k)
                     if (lanes & (1 << k))
                         consider(r, c + k);
@@ -342,18 +351,16 @@ void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& l
     }
 }
 
-cv::v_float32x4 HessianDetector::anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
-                                             int c, Order order)
+cv::v_float32x4 HessianDetector::anyInWindow(const HeldRows& level, const cv::v_float32x4& value, int r, int c,
+                                             Order order)
 {
-    // Comparisons, as isMax and isMin make them, or-ed over the 27 values.
+    // Comparisons, as isMax and isMin make them, or-ed over the 9 values.
     cv::v_float32x4 any = cv::v_setzero_f32();
-    for (const HeldRows* level : {&levels.current, &levels.below, &levels.above}) {
-        for (int i = r - 1; i <= r + 1; ++i) {
-            const float* row = level->row(i) + c;
-            for (int j = -1; j <= 1; ++j) {
-                const cv::v_float32x4 neighbour = cv::v_load(row + j);
-                any = any | (order == Order::greater ? neighbour > value : neighbour < value);
-            }
+    for (int i = r - 1; i <= r + 1; ++i) {
+        const float* row = level.row(i) + c;
+        for (int j = -1; j <= 1; ++j) {
+            const cv::v_float32x4 neighbour = cv::v_load(row + j);
+            any = any | (order == Order::greater ? neighbour > value : neighbour < value);
         }
     }
     return any;

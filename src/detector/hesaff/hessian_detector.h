@@ -87,11 +87,12 @@ public:
     // rejected. Only reads the detector, so extrema can be refined at once.
     bool refineKeypoint(const ResponseLevels& levels, int r, int c, float curScale,
                         RefinedKeypoint& keypoint) const;
-    // Per lane, whether a value of the 3 x 3 x 3 window around (r, c + lane)
-    // is greater (or less) than the lane's value: all ones where one is.
+    // Per lane, whether a value of the 3 x 3 window of `level` around
+    // (r, c + lane) is greater (or less) than the lane's value: all ones
+    // where one is.
     enum class Order { greater, less };
-    static cv::v_float32x4 anyInWindow(const ResponseLevels& levels, const cv::v_float32x4& value, int r,
-                                       int c, Order order);
+    static cv::v_float32x4 anyInWindow(const HeldRows& level, const cv::v_float32x4& value, int r, int c,
+                                       Order order);
     // Half size of the window an extremum must lead.
     int extremumWindowRadius() const;
     // Reports the keypoint unless its pixel was visited, and marks it.
