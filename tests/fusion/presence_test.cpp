@@ -33,7 +33,9 @@ TEST(FramePresence, ACalibratedConfidenceAndPresentWhenMoreLikelyOnTheObjectThan
   for (const Case& c : cases) {
     const Presence presence = framePresence(c.evidence, calibration);
     EXPECT_EQ(presence.present, c.present) << c.name;
-    if (c.confidence >= 0) EXPECT_NEAR(presence.confidence, c.confidence, 1e-12) << c.name;
+    if (c.confidence >= 0) {
+      EXPECT_NEAR(presence.confidence, c.confidence, 1e-12) << c.name;
+    }
   }
   // A frame that could not be used.
   EXPECT_FALSE(Presence{}.present);
