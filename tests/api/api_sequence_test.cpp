@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "exchange_folder.h"
 #include "synthetic/synthetic_sequence.h"
 #include "text_files.h"
 
@@ -88,13 +89,12 @@ std::string lastValue(const std::string& text, const std::string& label) {
 }
 
 TEST(ApiSequence, SyntheticSequenceGivesTheExchangeRegionsAndCommentaryOfEachProfile) {
-  const std::string folder = ::testing::TempDir() + "api_synthetic";
-  fs::create_directories(folder);
-  ASSERT_TRUE(SyntheticSequence(SyntheticSpec()).write(folder));
+  // A folder of this process alone: checkouts may run the suite at once.
+  const ExchangeFolder folder;
+  ASSERT_TRUE(SyntheticSequence(SyntheticSpec()).write(folder.path()));
   for (const std::string& profile : fusiontracker::Config::profileNames())
-    expectExchangeRun(track(folder, 30, fusiontracker::Config::forProfile(profile)),
+    expectExchangeRun(track(folder.path(), 30, fusiontracker::Config::forProfile(profile)),
                       kReferenceDir + "/" + profile + "/synthetic");
-  fs::remove_all(folder);
 }
 
 // Black frames hold nothing to track: the model holds every tracker wrong and
