@@ -16,11 +16,19 @@ constexpr int kConfidenceEntries = 4;
 constexpr float kGoodInlierCap = 0.2f;
 constexpr float kGoodMarkovPrediction = 0.5f;
 
-// The flock's grey frame: the first channel weighs as red (frames are blue first).
-cv::Mat toGray(const cv::Mat& frame, bool share) {
-  if (frame.channels() == 1) return share ? frame : frame.clone();
-  cv::Mat gray;
-  cv::cvtColor(frame, gray, cv::COLOR_RGB2GRAY);
+// The flock's grey frame: the first channel weighs as red (frames are blue
+// first). It is made inside room for `border` pixels on every side, filled as
+// the optical flow fills the room it copies a frame into, so that the flow's
+// pyramid takes the grey frame itself as its first level.
+cv::Mat toGray(const cv::Mat& frame, int border) {
+  cv::Mat room(frame.rows + 2 * border, frame.cols + 2 * border, CV_8UC1);
+  cv::Mat gray = room(cv::Rect(border, border, frame.cols, frame.rows));
+  if (frame.channels() == 1)
+    frame.copyTo(gray);
+  else
+    cv::cvtColor(frame, gray, cv::COLOR_RGB2GRAY);
+  cv::copyMakeBorder(gray, room, border, border, border, border,
+                     cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
   return gray;
 }
 
@@ -52,7 +60,8 @@ std::vector<cv::Mat> FoTTracker::pyramidOf(const cv::Mat& grey) const {
 }
 
 void FoTTracker::initTracker(cv::Mat& frame, BBox& region, Properties& p) {
-  prevGray = toGray(frame, false);
+  kltWinSize = p.fot_klt_winSize;
+  prevGray = toGray(frame, kltWinSize);
   bbox = region;
   delete structure;
   structure = new CellStructure();
@@ -62,7 +71,6 @@ void FoTTracker::initTracker(cv::Mat& frame, BBox& region, Properties& p) {
   objectTemplate = warpToTemplate(prevGray, region);
 
   kltFlags = cv::OPTFLOW_USE_INITIAL_FLOW;
-  kltWinSize = p.fot_klt_winSize;
   kltMaxLevel = p.fot_klt_maxLevel;
   kltCount = p.fot_klt_count;
   kltEps = p.fot_klt_eps;
@@ -81,7 +89,7 @@ void FoTTracker::track(cv::Mat& frame) {
   const int n = int(trackers.size());
 
   structure->updatePosition(bbox);
-  cv::Mat cur = toGray(frame, true);
+  cv::Mat cur = toGray(frame, kltWinSize);
   // The flow builds these of the two images it is given, each time: made
   // once, they give it the same levels.
   if (prevPyramid.empty() || pyramidSource.data != prevGray.data ||
@@ -160,8 +168,7 @@ void FoTTracker::track(cv::Mat& frame) {
   confidence[3] = inliers.empty() ? 0.0 : double(inliers.size()) / n;
 
   Storage::append(Storage::val_intvec, "inliers", motion.inliers);
-  // The grey frame is this call's own unless it is the frame itself.
-  prevGray = frame.channels() == 1 ? cur.clone() : cur;
+  prevGray = cur;
   prevPyramid = std::move(curPyramid);
   pyramidSource = prevGray;
 }
