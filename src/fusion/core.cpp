@@ -32,7 +32,7 @@ bool usableFrame(const cv::Mat& image, const cv::Size& size) {
          (channels == 1 || channels == 3 || channels == 4);
 }
 
-cv::Mat threeChannels(cv::Mat& image) {
+cv::Mat threeChannels(const cv::Mat& image) {
   if (image.channels() == 3) return image;
   cv::Mat colour;
   cv::cvtColor(image, colour, image.channels() == 4 ? cv::COLOR_BGRA2BGR : cv::COLOR_GRAY2BGR);
@@ -74,13 +74,18 @@ Core::FramePlanes Core::planes(const cv::Mat& image) const {
   return frame;
 }
 
-void Core::init(cv::Mat& input, BBox& region, Properties& properties) {
-  lastResult = region;
-  trace.start(region);
+void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
+  inputScale = WorkingScale();
+  lastResult = frameRegion;
+  trace.start(frameRegion);
   // A core that cannot start on its first frame keeps reporting the region:
   // with no frame size, no later frame is usable.
   if (!usableFrame(input, input.size())) return;
-  cv::Mat image = threeChannels(input);
+  inputSize = input.size();
+  inputScale = WorkingScale(inputSize, largestTrackedSide);
+  cv::Mat image = threeChannels(inputScale.toWorking(input));
+  BBox region = inputScale.toWorking(frameRegion);
+  lastResult = region;
   frameSize = image.size();
   fot.initTracker(image, region, properties);
   colorTracker.init(image, region);
@@ -119,12 +124,12 @@ std::vector<double> Core::observations(FramePlanes& frame) {
 }
 
 BBox Core::track(cv::Mat& input) {
-  if (!usableFrame(input, frameSize)) {
+  if (!usableFrame(input, inputSize)) {
     presence = Presence{};
-    trace.unusable(lastResult);
-    return lastResult;
+    trace.unusable(inputScale.toFrame(lastResult));
+    return inputScale.toFrame(lastResult);
   }
-  cv::Mat image = threeChannels(input);
+  cv::Mat image = threeChannels(inputScale.toWorking(input));
 
   trackersThread.start([this, &image] {
     {
@@ -187,8 +192,11 @@ BBox Core::track(cv::Mat& input) {
   presence = framePresence(
       {detectionUsed, allWrongShare(model->belief()), regionTrackable(lastResult, frameSize)},
       rules.confidence);
-  trace.frame(regions, obs, *model, decision, result, lastResult, presence);
-  return lastResult;
+  std::vector<BBox> inFrame;
+  for (const BBox& region : regions) inFrame.push_back(inputScale.toFrame(region));
+  trace.frame(inFrame, obs, *model, decision, inputScale.toFrame(result),
+              inputScale.toFrame(lastResult), presence);
+  return inputScale.toFrame(lastResult);
 }
 
 BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,

@@ -11,6 +11,7 @@
 #include "colortracker/colortracker.h"
 #include "colortracker/histogram.h"
 #include "detector/detector.h"
+#include "detector/working_scale.h"
 #include "fot/fot_tracker.h"
 #include "fusion/fusion_choices.h"
 #include "fusion/presence.h"
@@ -30,8 +31,15 @@ class Core {
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
+  // Frames whose longer side exceeds largestTrackedSide are tracked scaled
+  // down to it (area averaging), and the regions that come in and go out
+  // mapped between them; beyond it every component's time and memory would
+  // grow with the frame. The commentary and `regions` are in the scaled
+  // frame's pixels.
   void init(cv::Mat& image, BBox& region, Properties& properties);
   BBox track(cv::Mat& image);
+  static constexpr int kLargestTrackedSide = 4096;
+  int largestTrackedSide = kLargestTrackedSide;
   Histogram extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region);
 
   // Index 0 the detection, then the flock, the filter and the colour tracker.
@@ -72,6 +80,9 @@ class Core {
   FusionRules rules;
   // Returned again whenever a frame cannot be used or the fusion finds nothing.
   BBox lastResult;
+  // The frame as it comes in, and as it is tracked.
+  cv::Size inputSize;
+  WorkingScale inputScale;
   cv::Size frameSize;
   std::ostream* commentary;
   FusionTrace trace;

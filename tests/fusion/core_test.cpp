@@ -74,6 +74,37 @@ TEST_F(CoreOnSyntheticFrames, FollowsTheObjectOverAFewFrames) {
   EXPECT_GT(region.overlapGeneral(truth), 0.6);
 }
 
+// A frame beyond the largest tracked side is tracked scaled down to it: the
+// regions that go out are the frame's, those inside the scaled frame's.
+TEST(Core, LargeFramesAreTrackedScaledDownAndAnsweredInTheirOwnPixels) {
+  SyntheticSpec spec;
+  spec.frames = 8;
+  const SyntheticSequence sequence(spec);
+  const auto boxOf = [](const cv::Rect2f& r) {
+    return BBox{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                {r.x + r.width, r.y + r.height}};
+  };
+  Properties properties;
+  Core core;
+  core.largestTrackedSide = spec.width / 2;
+  SyntheticFrame first = sequence.frame(0);
+  BBox region = boxOf(first.object);
+  ::testing::internal::CaptureStdout();
+  core.init(first.image, region, properties);
+  BBox found;
+  for (int i = 1; i < spec.frames; ++i) {
+    cv::Mat frame = sequence.frame(i).image;
+    found = core.track(frame);
+  }
+  ::testing::internal::GetCapturedStdout();
+  BBox truth = boxOf(sequence.frame(spec.frames - 1).object);
+  EXPECT_GT(found.overlapGeneral(truth), 0.6);
+  BBox halved = truth;
+  for (cv::Point2f* p : {&halved.tl, &halved.tr, &halved.bl, &halved.br})
+    *p = (*p + cv::Point2f(0.5f, 0.5f)) * 0.5f - cv::Point2f(0.5f, 0.5f);
+  EXPECT_GT(core.regions[3].overlapGeneral(halved), 0.5) << "the colour tracker's, in the scaled frame";
+}
+
 TEST(Core, UnusableFirstFrameKeepsReportingTheInitialRegion) {
   Properties properties;
   Core core;
