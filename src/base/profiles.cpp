@@ -30,6 +30,14 @@ const std::vector<Profile>& profiles() {
            // 0.576 -> 0.575, failures 2 -> 4); where the object leaves and
            // returns it lifts the real cases' pooled overlap 0.491 -> 0.505.
            {"fusion_detectionRule", 1},
+           // Frames after the first search the detector's features only near
+           // the last output, every tenth frame and every frame after one
+           // without the object the whole frame: tiger's processor time 0.63
+           // of the whole-frame search's; no shared sequence loses more than
+           // 0.006 of mean overlap, failures 4 -> 2, the long-term F-score
+           // where the object leaves and returns 0.682 -> 0.704.
+           {"detector_searchSides", 4},
+           {"detector_fullSearchPeriod", 10},
        }},
       {kSpecifiedProfile, {}},
   };

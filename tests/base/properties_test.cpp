@@ -120,13 +120,14 @@ TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {
 }
 
 // Optional keys are read like the others when present, and an absent one
-// keeps its default without a line, so that an older file logs as before.
+// keeps its profile's value without a line, so that an older file logs as
+// before (the specified profile's values are the designed ones).
 TEST_F(PropertiesFile, OptionalKeysAreReadWhenPresentAndSilentWhenAbsent) {
   const std::string withKey = write("with.yml", "%YAML:1.0\ndetector_workingSide: 640.4\n"
                                                 "detector_maxKeypoints: 900\ndetector_exactMatching: 1\n"
                                                 "detector_searchSides: 2.5\ndetector_fullSearchPeriod: 8\n"
                                                 "hmm_minTransition: 1e-10\nhmm_skipAllWrongAnchors: 1\n");
-  const std::string withoutKey = write("without.yml", "%YAML:1.0\nfot_klt_count: 7\n");
+  const std::string withoutKey = write("without.yml", "%YAML:1.0\nprofile: specified\nfot_klt_count: 7\n");
   const char* optional[] = {"detector_workingSide", "detector_maxKeypoints", "detector_exactMatching",
                             "detector_searchSides", "detector_fullSearchPeriod",
                             "hmm_minTransition", "hmm_skipAllWrongAnchors"};
