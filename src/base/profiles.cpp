@@ -38,6 +38,11 @@ const std::vector<Profile>& profiles() {
            // where the object leaves and returns 0.682 -> 0.704.
            {"detector_searchSides", 4},
            {"detector_fullSearchPeriod", 10},
+           // Frames larger than 1280 pixels a side are scaled down for the
+           // detector: no shared sequence is larger, so nothing there moves;
+           // 1920 x 1080 frames of ball1 take 0.83 of the time, 3840 x 2160
+           // ones 0.62 and 0.78 of the memory.
+           {"detector_workingSide", 1280},
        }},
       {kSpecifiedProfile, {}},
   };
