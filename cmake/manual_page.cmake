@@ -1,6 +1,5 @@
 # Writes the gzipped manual page PAGE of PROGRAM, installed as NAME, from its
-# --help (standard output or, for a program that prints its usage on error,
-# standard error). Run by manual_pages.cmake:
+# --help on standard output. Run by manual_pages.cmake:
 #   cmake -DHELP2MAN=... -DPROGRAM=... -DNAME=... -DPURPOSE=... -DVERSION=...
 #         -DEPOCH=... -DPAGE=... -P manual_page.cmake
 get_filename_component(folder ${PAGE} DIRECTORY)
@@ -12,7 +11,7 @@ file(REMOVE ${link})
 file(CREATE_LINK ${PROGRAM} ${link} SYMBOLIC)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH}
-          ${HELP2MAN} --no-info --no-discard-stderr --version-string=${VERSION}
+          ${HELP2MAN} --no-info --version-string=${VERSION}
           --source="fusion-tracker ${VERSION}" --name=${PURPOSE} ${link}
   OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
 # The program's usage line names it as the build does.

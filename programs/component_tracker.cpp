@@ -8,14 +8,15 @@
 #include "driver/driver_tracker.h"
 #include "base/exchange_runner.h"
 #include "base/vot.h"
+#include "cli/usage.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> names = fusiontracker::Config::componentNames();
-  if (argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    std::cerr << "usage: component-tracker NAME, with NAME one of:";
-    for (const std::string& name : names) std::cerr << " " << name;
-    std::cerr << std::endl;
-    return 2;
+  if (const bool help = helpAsked(argc, argv);
+      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+    std::string usage = "usage: component-tracker NAME, with NAME one of:";
+    for (const std::string& name : names) usage += " " + name;
+    return printUsage(usage + "\n", help);
   }
   fusiontracker::Config config;
   config.component(argv[1]);

@@ -3,20 +3,20 @@
 // set, whether it holds the object on each frame goes to that file.
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 #include "base/exchange_runner.h"
 #include "base/lost_output.h"
 #include "peers/peer_trackers.h"
 #include "base/vot.h"
+#include "cli/usage.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string>& names = peerTrackerNames();
-  if (argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    std::cerr << "usage: peer-tracker NAME, with NAME one of:";
-    for (const auto& name : names) std::cerr << " " << name;
-    std::cerr << std::endl;
-    return 2;
+  if (const bool help = helpAsked(argc, argv);
+      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+    std::string usage = "usage: peer-tracker NAME, with NAME one of:";
+    for (const std::string& name : names) usage += " " + name;
+    return printUsage(usage + "\n", help);
   }
   const LostOutputWatch lostOutput;  // the trace's, for the run to stop on
   // The exchange's files first, so that the trace can never be one of them.

@@ -9,8 +9,10 @@
 #include "base/bbox.h"
 #include "base/region_line.h"
 #include "base/vot.h"
+#include "cli/usage.h"
 
 int main(int argc, char** argv) {
+  if (helpAsked(argc, argv)) return printUsage(RegionFilePair::usage("score-sequence"), true);
   RegionFilePair files;
   if (int status = files.open(argc, argv, "score-sequence")) return status;
   int frames = 0;

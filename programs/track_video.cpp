@@ -28,6 +28,7 @@
 #include "base/stop_signals.h"
 #include "base/vot.h"
 #include "cli/track_video_options.h"
+#include "cli/usage.h"
 #include "drawing/track_drawing.h"
 #include "drawing/video_writer.h"
 #include "video/frame_source.h"
@@ -213,15 +214,9 @@ int trackVideo(const TrackVideoOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout << kUsage;
-    return 0;
-  }
   TrackVideoOptions options;
-  if (!parseTrackVideoOptions(argc, argv, options)) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (const bool help = helpAsked(argc, argv); help || !parseTrackVideoOptions(argc, argv, options))
+    return printUsage(kUsage, help);
   // OpenCV's errors run over several lines: each is one of ours.
   try {
     return trackVideo(options);

@@ -1,6 +1,5 @@
 // The whole tracker, under the benchmark's file exchange or as a TraX server.
 //   tracker [--trax] [--quiet] [--profile NAME] [--config FILE]
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "base/run_files.h"
 #include "base/vot.h"
 #include "cli/tracker_options.h"
+#include "cli/usage.h"
 #include "trax/channel.h"
 #include "trax/server.h"
 
@@ -48,15 +48,9 @@ int serveTrax(const fusiontracker::Config& config, std::ostream* commentary, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << kUsage;
-    return 0;
-  }
   TrackerOptions options;
-  if (!parseTrackerOptions(argc, argv, options)) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (const bool help = helpAsked(argc, argv); help || !parseTrackerOptions(argc, argv, options))
+    return printUsage(kUsage, help);
   // An output that the trackers cannot write stops the run that they serve.
   const LostOutputWatch lostOutput;
   const bool trax = options.trax || trax::requestedByEnvironment();

@@ -15,6 +15,7 @@
 #include "base/line_file.h"
 #include "base/run_files.h"
 #include "base/text_input.h"
+#include "cli/usage.h"
 #include "drawing/track_drawing.h"
 #include "drawing/video_writer.h"
 
@@ -122,11 +123,9 @@ int visualise(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6 || (argc - 6) % 3 != 0) {
-    std::cerr << "usage: visualise-sequence IMAGES_LIST FPS EVERY VIDEO SHEET [NAME COLOUR REGIONS]..."
-              << std::endl;
-    return 2;
-  }
+  if (const bool help = helpAsked(argc, argv); help || argc < 6 || (argc - 6) % 3 != 0)
+    return printUsage(
+        "usage: visualise-sequence IMAGES_LIST FPS EVERY VIDEO SHEET [NAME COLOUR REGIONS]...\n", help);
   // OpenCV's errors run over several lines.
   try {
     return visualise(argc, argv);

@@ -13,9 +13,13 @@ bool readRegionLine(const std::string& line, VOTPolygon& polygon) {
   return true;
 }
 
+std::string RegionFilePair::usage(const std::string& name) {
+  return "usage: " + name + " GROUNDTRUTH OUTPUT\n";
+}
+
 int RegionFilePair::open(int argc, char** argv, const std::string& name) {
   if (argc != 3) {
-    std::cerr << "usage: " << name << " GROUNDTRUTH OUTPUT" << std::endl;
+    std::cerr << usage(name) << std::flush;
     return 2;
   }
   truthFile_ = argv[1];

@@ -18,6 +18,8 @@ class RegionFilePair {
   // `name`. 0 when both can be read; otherwise the exit status, after one line
   // on standard error.
   int open(int argc, char** argv, const std::string& name);
+  // The usage line of the tool `name`.
+  static std::string usage(const std::string& name);
 
   // The next line of the ground truth and the result's line of the same
   // number, each read as region.txt is (four or eight numbers); nothing for a

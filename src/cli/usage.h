@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// A program's usage goes to standard output when asked for, with `--help` or
+// `-h` as the only argument, and the program then ends well (status 0); after
+// a bad call it goes to standard error with status 2.
+bool helpAsked(int argc, char** argv);
+
+// Prints `usage` (whole lines) where `help` says as above; the exit status.
+int printUsage(const std::string& usage, bool help);
