@@ -2,7 +2,8 @@
 // box on its first frame: one region line per frame, optionally an annotated
 // H.264 video of the run.
 //   track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]
-//               [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]
+//               [--annotated VIDEO] [--start N] [--frames N] [--profile NAME] [--config FILE]
+//               [--verbose]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "base/sequence_run.h"
 #include "base/stop_signals.h"
 #include "base/vot.h"
+#include "cli/profile_option.h"
 #include "cli/track_video_options.h"
 #include "cli/usage.h"
 #include "drawing/track_drawing.h"
@@ -38,7 +40,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]\n"
-    "                   [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]\n"
+    "                   [--annotated VIDEO] [--start N] [--frames N] [--profile NAME]\n"
+    "                   [--config FILE] [--verbose]\n"
     "Tracks the object in the box through INPUT: a video file, a folder of images or a quoted\n"
     "glob pattern of images (both in name order).\n"
     "  --box x,y,w,h      the object on the first frame (or its corners x1,y1,...,x4,y4)\n"
@@ -49,15 +52,17 @@ constexpr const char* kUsage =
     "                     the speed\n"
     "  --start N          the box is on frame N of INPUT (1 = the first, the default)\n"
     "  --frames N         track N frames at most\n"
-    "  --config FILE      tracker settings (OpenCV file storage, XML or YAML)\n"
+    "  --profile NAME     the tracker's settings of a named profile: default (the best measured,\n"
+    "                     also without this option) or specified (the system as designed)\n"
+    "  --config FILE      tracker settings (OpenCV file storage, XML or YAML) over the profile's\n"
     "  --verbose          the fusion's commentary on standard error\n";
 
 constexpr double fallbackFps = 25.0;
 const cv::Scalar regionColour(0, 200, 255);
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = 1) {
   std::cerr << "track-video: " << message << std::endl;
-  return 1;
+  return status;
 }
 
 Polygon corners(const VOTPolygon& p) { return {{p.x1, p.y1}, {p.x2, p.y2}, {p.x3, p.y3}, {p.x4, p.y4}}; }
@@ -85,12 +90,21 @@ int trackVideo(const TrackVideoOptions& o) {
   // Standard output is for the regions; the commentary never goes there.
   const int standardOutput = moveCommentaryAside(!o.verbose);
   const RunFileClaim settings(o.config);
+  // A bad profile is refused with tracker's status 2; a settings file that
+  // cannot be used keeps track-video's 1, as a bad input.
   fusiontracker::Config config;
   try {
-    if (!o.config.empty()) config = fusiontracker::Config::fromFile(o.config, &std::cout);
+    if (!o.profile.empty()) config = fusiontracker::Config::forProfile(o.profile);
+  } catch (const fusiontracker::Error& e) {
+    return fail(e.what(), 2);
+  }
+  try {
+    if (!o.config.empty()) config = fusiontracker::Config::fromFile(o.config, config, &std::cout);
   } catch (const fusiontracker::Error& e) {
     return fail(e.what());
   }
+  if (!o.profile.empty() && config.profile() != o.profile)
+    return fail(profileContradiction(o.profile, o.config, config.profile()), 2);
 
   // Everything is checked before the first frame is tracked.
   std::string error;

@@ -12,6 +12,7 @@
 #include "base/lost_output.h"
 #include "base/run_files.h"
 #include "base/vot.h"
+#include "cli/profile_option.h"
 #include "cli/tracker_options.h"
 #include "cli/usage.h"
 #include "trax/channel.h"
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
     if (options.profile) config = fusiontracker::Config::forProfile(options.profile);
     if (options.config) config = fusiontracker::Config::fromFile(options.config, config, &std::cout);
     if (options.profile && config.profile() != options.profile)
-      throw fusiontracker::Error("--profile " + std::string(options.profile) + " but " +
-                                 options.config + " picks the profile " + config.profile());
+      throw fusiontracker::Error(
+          profileContradiction(options.profile, options.config, config.profile()));
   } catch (const fusiontracker::Error& e) {
     std::cerr << "tracker: " << e.what() << std::endl;
     return 2;

@@ -16,7 +16,7 @@ bool parseTrackVideoOptions(int argc, char** argv, TrackVideoOptions& o) {
       {"format", required_argument, nullptr, 'f'}, {"annotated", required_argument, nullptr, 'a'},
       {"start", required_argument, nullptr, 's'},  {"frames", required_argument, nullptr, 'n'},
       {"config", required_argument, nullptr, 'c'}, {"verbose", no_argument, nullptr, 'v'},
-      {nullptr, 0, nullptr, 0}};
+      {"profile", required_argument, nullptr, 'p'}, {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 0;  // getopt starts afresh, whatever parsed before
   for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
@@ -28,6 +28,10 @@ bool parseTrackVideoOptions(int argc, char** argv, TrackVideoOptions& o) {
       case 'o': o.output = value; break;
       case 'a': o.annotated = value; break;
       case 'c': o.config = value; break;
+      case 'p':
+        if (!o.profile.empty()) return false;  // once, as for tracker
+        o.profile = value;
+        break;
       case 'v': o.verbose = true; break;
       case 'f':
         if (value != "csv" && value != "lines") return false;

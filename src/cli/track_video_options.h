@@ -3,9 +3,10 @@
 #include <string>
 
 // track-video INPUT --box x,y,w,h [--output FILE] [--format lines|csv]
-//             [--annotated VIDEO] [--start N] [--frames N] [--config FILE] [--verbose]
+//             [--annotated VIDEO] [--start N] [--frames N] [--profile NAME] [--config FILE]
+//             [--verbose]
 struct TrackVideoOptions {
-  std::string input, box, output, annotated, config;
+  std::string input, box, output, annotated, profile, config;
   bool csv = false, verbose = false;
   int start = 1, frames = 0;
 };

@@ -43,14 +43,15 @@ std::vector<std::string> decodedFrames(const ExchangeFolder& dir, const std::str
   return paths;
 }
 
-// The exchange's result lines for `paths` from `region`.
-std::vector<std::string> exchange(const std::string& region, const std::vector<std::string>& paths) {
+// The exchange's result lines for `paths` from `region`, tracker run with `options`.
+std::vector<std::string> exchange(const std::string& region, const std::vector<std::string>& paths,
+                                  const std::string& options = "") {
   ExchangeFolder dir;
   std::string list;
   for (const auto& p : paths) list += p + "\n";
   dir.write("region.txt", region + "\n");
   dir.write("images.txt", list);
-  const std::string err = runIn(dir, tracker);
+  const std::string err = runIn(dir, tracker + options);
   EXPECT_EQ(err.find("exit status"), std::string::npos) << err;
   return dir.outputLines();
 }
@@ -158,6 +159,49 @@ TEST(TrackVideo, FolderWithABrokenImageKeepsThePreviousRegionAndCsvNumbersFrames
   }
 }
 
+// --profile picks the settings as for tracker, a settings file going over
+// them; an unknown profile, or a file that picks another, is tracker's one
+// line and exit status 2 before any frame.
+TEST(TrackVideo, ProfileOptionPicksTheSettingsAsForTracker) {
+  ExchangeFolder dir;
+  std::filesystem::create_directory(dir.file("frames"));
+  // Frames of the full synthetic size, on which the two profiles track apart.
+  SyntheticSpec spec;
+  spec.frames = 8;
+  const SyntheticSequence sequence(spec);
+  std::vector<std::string> paths;
+  for (int k = 0; k < spec.frames; ++k)
+    paths.push_back(dir.image("frames/" + std::to_string(k) + ".png", sequence.frame(k).image));
+  dir.write("window.yml", "%YAML:1.0\nfot_klt_winSize: 7\n");
+  dir.write("default.yml", "%YAML:1.0\nprofile: default\n");
+  dir.write("specified.yml", "%YAML:1.0\nprofile: specified\n");
+  const std::string box = "130,98,60,44";
+  std::vector<std::vector<std::string>> runs;
+  for (const std::string& options : {std::string(), std::string(" --profile default"),
+                                     std::string(" --profile specified"),
+                                     " --profile specified --config " + dir.file("window.yml")}) {
+    const std::string err = runIn(dir, trackVideo + " frames --box " + box + options);
+    EXPECT_EQ(err.find("exit status"), std::string::npos) << options << ": " << err;
+    runs.push_back(splitLines(dir.read("stdout.txt")));
+    EXPECT_EQ(runs.back(), exchange(box, paths, options)) << options;
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_NE(runs[1], runs[2]);  // else the option could go unread
+
+  const std::pair<std::string, std::string> refused[] = {
+      {" --profile fast", "unknown profile fast; profiles are default, specified"},
+      {" --profile specified --config default.yml",
+       "--profile specified but default.yml picks the profile default"},
+      {" --profile default --config specified.yml",
+       "--profile default but specified.yml picks the profile specified"},
+  };
+  for (const auto& [options, message] : refused) {
+    const std::string err = runIn(dir, trackVideo + " frames --box " + box + " --output out.txt" + options);
+    EXPECT_EQ(err, "track-video: " + message + "\n\n[exit status 512]") << options;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << options;
+  }
+}
+
 // Stopped by SIGTERM or SIGINT, the run closes its outputs: the regions hold
 // whole lines, the annotated video plays with one frame per line, and the
 // program ends by the signal with a message.
@@ -217,7 +261,9 @@ TEST(TrackVideo, BadInputIsOneLineAndNoOutput) {
   for (const std::string usage : {"input.mp4", "--box 1,2,3,4", "input.mp4 --box 1,2,3,4 --start 0",
                                   "input.mp4 --box 1,2,3,4 --format xml", "a b --box 1,2,3,4",
                                   "input.mp4 --box 1,2,3,4 --output ''",
-                                  "input.mp4 --box 1,2,3,4 --annotated=", "input.mp4 --box 1,2,3,4 --config ''"}) {
+                                  "input.mp4 --box 1,2,3,4 --annotated=", "input.mp4 --box 1,2,3,4 --config ''",
+                                  "input.mp4 --box 1,2,3,4 --profile ''", "input.mp4 --box 1,2,3,4 --profile",
+                                  "input.mp4 --box 1,2,3,4 --profile default --profile default"}) {
     const std::string err = runIn(dir, trackVideo + " " + usage);
     EXPECT_NE(err.find("usage: track-video"), std::string::npos) << usage << err;
     EXPECT_NE(err.find("[exit status 512]"), std::string::npos) << usage << err;
