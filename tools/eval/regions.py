@@ -1,27 +1,105 @@
 """Regions of the file exchange and their overlap, as polygons cut to the image."""
 
 import math
+import re
+import struct
 
 # Intersections smaller than this (in square pixels) are rounding noise of
 # polygons that only touch; they count as no overlap at all.
 _TOUCHING_AREA = 1e-9
 
+# Region lines are read as the C++ side reads them (src/base/region_numbers.cpp),
+# so that the toolkit scores exactly the lines that the tracker and
+# score-sequence take for regions.
+
+# C's isspace() in the C locale: Python's own blanks include more.
+_BLANKS = " \t\n\v\f\r"
+# A decimal number: no hexadecimal, no "inf" or "nan", no underscores, no other digits than 0-9.
+_DECIMAL = re.compile(r"[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?")
+# Floats of this magnitude and above round to infinity: 2**128 - 2**103, halfway
+# between the largest float and 2**128.
+_FLOAT_LIMIT = 2 ** 128 - 2 ** 103
+_FLOAT_MAX = 2 ** 128 - 2 ** 104
+# The limit is 0.LIMIT_DIGITS times 10 to the power LIMIT_ORDER.
+_LIMIT_ORDER = len(str(_FLOAT_LIMIT))
+_LIMIT_DIGITS = str(_FLOAT_LIMIT).rstrip("0")
+
+
+def _in_float_range(number):
+    """Whether a decimal number reads as a finite float (one too small reads as 0)."""
+    mantissa, _, exponent = number.lower().partition("e")
+    whole, _, fraction = mantissa.lstrip("+-").partition(".")
+    digits = (whole + fraction).lstrip("0")
+    if not digits:
+        return True
+    exponent_digits = exponent.lstrip("+-").lstrip("0")
+    if len(exponent_digits) > 18:  # far beyond the range either way
+        return exponent.startswith("-")
+    # The number is 0.DIGITS times 10 to the power `order`.
+    order = len(digits) + int(exponent or 0) - len(fraction)
+    if order != _LIMIT_ORDER:
+        return order < _LIMIT_ORDER
+    return digits.rstrip("0") < _LIMIT_DIGITS
+
+
+def _as_float32(value):
+    try:
+        single = struct.unpack("f", struct.pack("f", value))[0]
+    except OverflowError:
+        single = math.inf
+    # Infinite only for a double rounded up to the limit from a number below it,
+    # which reads as the largest float.
+    return math.copysign(_FLOAT_MAX, value) if math.isinf(single) else single
+
+
+def _float32_sum_finite(a, b):
+    """Whether a + b, both read as floats, stays finite in float arithmetic."""
+    return abs(_as_float32(a) + _as_float32(b)) < _FLOAT_LIMIT
+
+
+def _parse_numbers(text):
+    """The numbers of a region line, None for a line that holds anything else.
+
+    Two numbers are separated by a comma, by blanks or by both, and a comma may
+    end the line; every number is decimal and within the float range.
+    """
+    numbers = []
+    at, end = 0, len(text)
+    while at < end and text[at] in _BLANKS:
+        at += 1
+    while True:
+        match = _DECIMAL.match(text, at)
+        if not match or not _in_float_range(match.group()):
+            return None
+        numbers.append(float(match.group()))
+        at = number_end = match.end()
+        while at < end and text[at] in _BLANKS:
+            at += 1
+        comma = at < end and text[at] == ","
+        if comma:
+            at += 1
+        while at < end and text[at] in _BLANKS:
+            at += 1
+        if at == end:
+            return numbers
+        if not comma and at == number_end:  # a letter or a sign straight after a number
+            return None
+
 
 def parse_region(text):
     """Corners [(x, y), ...] of a line with 4 (x, y, w, h) or 8 numbers; None otherwise.
 
-    Commas, blanks or tabs separate the numbers. A line with a number that is not
-    finite stands for no region, as the benchmark writes NaN for unknown frames.
+    The numbers are read as _parse_numbers reads them, so a line of NaN (the
+    benchmark's unknown frame) is no region, and neither is one whose corner
+    x + w or y + h is beyond the float range.
     """
-    fields = text.replace(",", " ").split()
-    try:
-        numbers = [float(f) for f in fields]
-    except ValueError:
-        return None
-    if not all(math.isfinite(v) for v in numbers):
+    numbers = _parse_numbers(text)
+    if numbers is None:
         return None
     if len(numbers) == 4:
         x, y, w, h = numbers
+        if not (_float32_sum_finite(x, w) and _float32_sum_finite(y, h)):
+            return None
         return [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
     if len(numbers) == 8:
         return list(zip(numbers[0::2], numbers[1::2]))
