@@ -2,6 +2,7 @@
 
 #include "base/isolated_call.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -23,11 +24,40 @@ std::string assign(const SettingKey& setting, T& member, double value) {
   return problem;
 }
 
+// The decimal whole number that `text` gives `key` (YAML `key: 12`, JSON
+// `"key": 12`, XML `<key>12</key>`) when it lies beyond 32 bits, where OpenCV's
+// reader keeps only its low bits (4294967360 reads as 64); else NaN.
+double wideWholeNumber(const std::string& text, const std::string& key) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const char before = at == 0 ? '\n' : text[at - 1];
+    size_t p = at + key.size();
+    const bool xml = before == '<';
+    if (!xml && !blank(before) && before != '{' && before != ',' && before != '"' && before != '\'')
+      continue;
+    if (!xml && p < text.size() && (text[p] == '"' || text[p] == '\'')) ++p;
+    while (!xml && p < text.size() && blank(text[p])) ++p;
+    if (p >= text.size() || text[p] != (xml ? '>' : ':')) continue;
+    ++p;
+    while (p < text.size() && blank(text[p])) ++p;
+    const size_t start = p;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+    const size_t digits = p;
+    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
+    if (p == digits || (p < text.size() && std::strchr(".eExX", text[p]) && text[p] != '\0'))
+      continue;
+    const double number = std::strtod(text.substr(start, p - start).c_str(), nullptr);
+    const bool wide = number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min();
+    return wide ? number : std::nan("");
+  }
+  return std::nan("");
+}
+
 }  // namespace
 
 template <typename T>
 std::string Properties::readKey(const SettingKey& setting, T& member, cv::FileStorage& fs,
-                                std::ostream& notes) {
+                                std::ostream& notes, const std::string& text) {
   const cv::FileNode node = fs.isOpened() ? fs[setting.key] : cv::FileNode();
   if (node.empty()) {
     if (setting.noted) notes << "Parameter \"" << setting.key << "\" not specified in file.\n";
@@ -37,7 +67,11 @@ std::string Properties::readKey(const SettingKey& setting, T& member, cv::FileSt
     const std::string given = node.isString() ? "\"" + node.string() + "\"" : "not a number";
     return std::string(setting.key) + " is " + given + "; it takes " + rangeText(setting);
   }
-  return assign(setting, member, node.isInt() ? double(int(node)) : double(node));
+  if (node.isInt()) {
+    const double wide = wideWholeNumber(text, setting.key);
+    return assign(setting, member, std::isnan(wide) ? double(int(node)) : wide);
+  }
+  return assign(setting, member, double(node));
 }
 
 Properties Properties::ofProfile(const Profile& profile) {
@@ -81,10 +115,11 @@ std::string Properties::readProfile(cv::FileStorage& fs) {
   return "profile is " + given + "; it is one of " + profileNamesText();
 }
 
-std::string Properties::readKeys(cv::FileStorage& fs, std::ostream& notes) {
+std::string Properties::readKeys(cv::FileStorage& fs, std::ostream& notes,
+                                 const std::string& text) {
   std::string problem = readProfile(fs);
   visitAllKeys([&](const SettingKey& setting, auto& member) {
-    if (problem.empty()) problem = readKey(setting, member, fs, notes);
+    if (problem.empty()) problem = readKey(setting, member, fs, notes, text);
   });
   return problem;
 }
@@ -127,7 +162,9 @@ std::string Properties::readInThisProcess(const std::string& file) const {
   if (!holdsKeys(fs)) return kUnparsable + std::string("its top level is no map of keys");
   Properties read = *this;
   std::ostringstream notes;
-  if (const std::string problem = read.readKeys(fs, notes); !problem.empty())
+  std::ostringstream text;
+  text << std::ifstream(file).rdbuf();
+  if (const std::string problem = read.readKeys(fs, notes, text.str()); !problem.empty())
     return kRefused + problem;
   std::string report(1, kRead);
   read.visitAllKeys([&](const SettingKey&, auto& value) {

@@ -39,8 +39,10 @@ struct Properties {
   // the profile, whose values then replace the current ones, then the keys in
   // the order of the table; designed keys that `fs` does not give are noted
   // on `notes`. Returns why the document cannot be used (an unknown profile,
-  // a value that is not a number or is outside its range), or "".
-  std::string readKeys(cv::FileStorage& fs, std::ostream& notes);
+  // a value that is not a number or is outside its range), or "". `text`,
+  // the document's own text, lets a whole number beyond 32 bits, which
+  // OpenCV's reader wraps into another one, be seen as what it is.
+  std::string readKeys(cv::FileStorage& fs, std::ostream& notes, const std::string& text = "");
 
   // How reading a settings document went.
   enum class FileRead { read, unopened, unparsable, refused };
@@ -66,7 +68,7 @@ struct Properties {
   // One key of `fs` into `member`, as readKeys reads it.
   template <typename T>
   std::string readKey(const SettingKey& setting, T& member, cv::FileStorage& fs,
-                      std::ostream& notes);
+                      std::ostream& notes, const std::string& text);
   // The file's `profile` key, when it has one, as readKeys reads it.
   std::string readProfile(cv::FileStorage& fs);
   // readFile's work, done in the child: a tag and the values or the reason.

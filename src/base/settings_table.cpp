@@ -46,15 +46,14 @@ std::string valueText(double value) {
 }
 
 std::string rangeText(const SettingKey& s) {
-  const std::string kind = s.whole ? "whole numbers" : "numbers";
-  const bool below = s.lowest > std::numeric_limits<int>::lowest() && std::isfinite(s.lowest);
-  const bool above = s.highest < std::numeric_limits<int>::max() && std::isfinite(s.highest);
-  if (s.whole && below && above && s.highest - s.lowest == 1)
-    return valueText(s.lowest) + " or " + valueText(s.highest);
-  if (below && above) return kind + " from " + valueText(s.lowest) + " to " + valueText(s.highest);
-  if (below) return kind + " from " + valueText(s.lowest) + " up";
-  if (above) return kind + " up to " + valueText(s.highest);
-  return s.whole ? "any whole number" : "any finite number";
+  // A whole number is held in an int, so its range always has both ends.
+  if (s.whole && s.highest - s.lowest == 1) return valueText(s.lowest) + " or " + valueText(s.highest);
+  if (s.whole) return "whole numbers from " + valueText(s.lowest) + " to " + valueText(s.highest);
+  const bool below = std::isfinite(s.lowest), above = std::isfinite(s.highest);
+  if (below && above) return "numbers from " + valueText(s.lowest) + " to " + valueText(s.highest);
+  if (below) return "numbers from " + valueText(s.lowest) + " up";
+  if (above) return "numbers up to " + valueText(s.highest);
+  return "any finite number";
 }
 
 std::string rangeProblem(const SettingKey& s, double value) {

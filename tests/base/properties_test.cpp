@@ -78,8 +78,17 @@ TEST_F(PropertiesFile, ValuesThatAreNoNumbersOrOutOfRangeRefuseTheFile) {
       {"fot_nhThr: .nan", "fot_nhThr is nan; it takes numbers from 0 to 1"},
       {"fot_markovThr: [1, 2]", "fot_markovThr is not a number; it takes numbers from 0 to 1"},
       {"hmm_skipAllWrongAnchors: 2", "hmm_skipAllWrongAnchors is 2; it takes 0 or 1"},
-      {"hmm_learningWin: 3e9", "hmm_learningWin is 3000000000; it takes any whole number"},
-      {"detector_workingSide: -1", "detector_workingSide is -1; it takes whole numbers from 0 up"},
+      {"hmm_learningWin: 3e9",
+       "hmm_learningWin is 3000000000; it takes whole numbers from -2147483648 to 2147483647"},
+      {"detector_workingSide: -1",
+       "detector_workingSide is -1; it takes whole numbers from 0 to 2147483647"},
+      // Whole numbers beyond 32 bits, which OpenCV's reader wraps (4294967360
+      // into 64), are seen as what they are.
+      {"fot_numberOfLocalTrackers: 4294967360",
+       "fot_numberOfLocalTrackers is 4294967360; it takes whole numbers from 1 to 10000"},
+      {"fot_klt_eps: -4294967295", "fot_klt_eps is -4294967295; it takes numbers from 0 to 10"},
+      {"fot_klt_maxLevel: 99999999999999999999",
+       "fot_klt_maxLevel is 1e+20; it takes whole numbers from 0 to 30"},
   };
   for (const Case& c : cases) {
     const std::string path = write("refused.yml", "%YAML:1.0\nfot_klt_count: 7\n" +
@@ -102,6 +111,25 @@ TEST_F(PropertiesFile, XmlIsReadToo) {
   Properties p = load(path);
   EXPECT_EQ(p.fot_numberOfLocalTrackers, 64);
   EXPECT_EQ(p.fot_ransac_prob, 0.5);
+}
+
+// OpenCV's XML and JSON readers wrap whole numbers beyond 32 bits as its YAML
+// reader does; a value within them is read as it stands.
+TEST_F(PropertiesFile, WholeNumbersBeyond32BitsAreRefusedInEveryFormat) {
+  const std::string documents[] = {
+      "<?xml version=\"1.0\"?>\n<opencv_storage>\n<fot_klt_count>4294967297</fot_klt_count>\n"
+      "</opencv_storage>\n",
+      "{ \"fot_klt_maxLevel\": 3, \"fot_klt_count\": 4294967297 }\n",
+      "%YAML:1.0\nfot_klt_maxLevel: 3\nfot_klt_count:   4294967297   # wraps into 1\n"};
+  for (const std::string& text : documents) {
+    Properties p;
+    std::string why;
+    std::ostringstream notes;
+    EXPECT_EQ(p.readFile(write("wide.txt", text), notes, &why), Properties::FileRead::refused) << text;
+    EXPECT_EQ(why, "fot_klt_count is 4294967297; it takes whole numbers from 1 to 100") << text;
+  }
+  Properties p = load(write("narrow.yml", "%YAML:1.0\ndetector_workingSide: 2147483647\n"));
+  EXPECT_EQ(p.detector_workingSide, 2147483647);
 }
 
 TEST_F(PropertiesFile, EmptyOrMissingFileReportsEveryKeyInOrder) {

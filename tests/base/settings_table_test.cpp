@@ -103,8 +103,8 @@ TEST(SettingRanges, RangesReadAsTheirKind) {
                         Case{"fot_klt_eps", "numbers from 0 to 10"},
                         Case{"fot_ransac_thrSquare", "numbers from 0 up"},
                         Case{"hmm_skipAllWrongAnchors", "0 or 1"},
-                        Case{"hmm_learningWin", "any whole number"},
-                        Case{"detector_workingSide", "whole numbers from 0 up"}})
+                        Case{"hmm_learningWin", "whole numbers from -2147483648 to 2147483647"},
+                        Case{"detector_workingSide", "whole numbers from 0 to 2147483647"}})
     EXPECT_EQ(rangeText(*findSettingKey(c.key)), c.text) << c.key;
   EXPECT_EQ(valueText(0.03), "0.03");
   EXPECT_EQ(valueText(1e-10), "1e-10");
