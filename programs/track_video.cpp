@@ -90,8 +90,8 @@ int trackVideo(const TrackVideoOptions& o) {
   // Standard output is for the regions; the commentary never goes there.
   const int standardOutput = moveCommentaryAside(!o.verbose);
   const RunFileClaim settings(o.config);
-  // A bad profile is refused with tracker's status 2; a settings file that
-  // cannot be used keeps track-video's 1, as a bad input.
+  // A bad profile or a settings file that cannot be used is refused with
+  // tracker's status 2.
   fusiontracker::Config config;
   try {
     if (!o.profile.empty()) config = fusiontracker::Config::forProfile(o.profile);
@@ -101,7 +101,7 @@ int trackVideo(const TrackVideoOptions& o) {
   try {
     if (!o.config.empty()) config = fusiontracker::Config::fromFile(o.config, config, &std::cout);
   } catch (const fusiontracker::Error& e) {
-    return fail(e.what());
+    return fail(e.what(), 2);
   }
   if (!o.profile.empty() && config.profile() != o.profile)
     return fail(profileContradiction(o.profile, o.config, config.profile()), 2);

@@ -175,6 +175,7 @@ TEST(TrackVideo, ProfileOptionPicksTheSettingsAsForTracker) {
   dir.write("window.yml", "%YAML:1.0\nfot_klt_winSize: 7\n");
   dir.write("default.yml", "%YAML:1.0\nprofile: default\n");
   dir.write("specified.yml", "%YAML:1.0\nprofile: specified\n");
+  dir.write("bad.yml", "%YAML:1.0\nfot_klt_winSize: 0\n");
   const std::string box = "130,98,60,44";
   std::vector<std::vector<std::string>> runs;
   for (const std::string& options : {std::string(), std::string(" --profile default"),
@@ -194,6 +195,9 @@ TEST(TrackVideo, ProfileOptionPicksTheSettingsAsForTracker) {
        "--profile specified but default.yml picks the profile default"},
       {" --profile default --config specified.yml",
        "--profile default but specified.yml picks the profile specified"},
+      {" --config bad.yml",
+       "the configuration file bad.yml cannot be used: fot_klt_winSize is 0; it takes whole "
+       "numbers from 3 to 255"},
   };
   for (const auto& [options, message] : refused) {
     const std::string err = runIn(dir, trackVideo + " frames --box " + box + " --output out.txt" + options);
