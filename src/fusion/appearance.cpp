@@ -38,24 +38,18 @@ Histogram regionHistogram(const cv::Mat& ch0, const cv::Mat& ch1, const cv::Mat&
   const double ky = 1.0 / ((y1 - y0) * 0.5 * 1.4142 + 1);
   // Epanechnikov profile scaled by 2 / pi.
   const double profileScale = 0.6369426751592356;
-  const size_t count = size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
-  std::vector<int> v0, v1, v2;
-  std::vector<double> weights;
-  v0.reserve(count);
-  v1.reserve(count);
-  v2.reserve(count);
-  weights.reserve(count);
+  // Pixel by pixel into the bins, as insertValues would take them from
+  // vectors of every pixel.
+  hist.prepareBins();
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      v0.push_back(ch0.at<uchar>(y, x));
-      v1.push_back(ch1.at<uchar>(y, x));
-      v2.push_back(ch2.at<uchar>(y, x));
       const double dx = (cx - x) * kx, dy = (cy - y) * ky;
       const double d = dx * dx + dy * dy;
-      weights.push_back(d <= 1 ? profileScale * (1 - d) : 0.0);
+      hist.add(ch0.at<uchar>(y, x), ch1.at<uchar>(y, x), ch2.at<uchar>(y, x),
+               d <= 1 ? profileScale * (1 - d) : 0.0);
     }
   }
-  hist.insertValues(v0, v1, v2, weights);
+  hist.normalize();
   return hist;
 }
 
