@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -44,10 +45,13 @@ double wideWholeNumber(const std::string& text, const std::string& key) {
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
     const size_t digits = p;
     while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p;
-    if (p == digits || (p < text.size() && std::strchr(".eExX", text[p]) && text[p] != '\0'))
+    // A real or hexadecimal number is no whole decimal one.
+    constexpr std::string_view notWhole = ".eExX";
+    if (p == digits || (p < text.size() && notWhole.find(text[p]) != std::string_view::npos))
       continue;
     const double number = std::strtod(text.substr(start, p - start).c_str(), nullptr);
-    const bool wide = number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min();
+    const bool wide =
+        number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min();
     return wide ? number : std::nan("");
   }
   return std::nan("");
