@@ -104,8 +104,8 @@ def target_block(results, candidates, components, shared, leaving, every, refere
     # Column heading -> (the bound as text, the candidate's value, whether it meets the bound).
     targets = {}
     for s in shared:
-        best = max(((_value(results, c, [s], "average_overlap"), c) for c in components
-                    if _value(results, c, [s], "average_overlap") is not None), default=None)
+        best = max(((v, c) for c in components
+                    if (v := _value(results, c, [s], "average_overlap")) is not None), default=None)
         if best:
             bound = best[0] - COMPONENT_MARGIN
             targets[s] = (f"{fraction(bound)} {best[1]}",
