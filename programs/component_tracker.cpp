@@ -13,11 +13,8 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> names = fusiontracker::Config::componentNames();
   if (const bool help = helpAsked(argc, argv);
-      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    std::string usage = "usage: component-tracker NAME, with NAME one of:";
-    for (const std::string& name : names) usage += " " + name;
-    return printUsage(usage + "\n", help);
-  }
+      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end())
+    return printUsage(nameChoiceUsage("component-tracker", names), help);
   fusiontracker::Config config;
   config.component(argv[1]);
   VOT vot("region.txt", "images.txt", "output.txt");

@@ -13,11 +13,8 @@
 int main(int argc, char** argv) {
   const std::vector<std::string>& names = peerTrackerNames();
   if (const bool help = helpAsked(argc, argv);
-      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end()) {
-    std::string usage = "usage: peer-tracker NAME, with NAME one of:";
-    for (const std::string& name : names) usage += " " + name;
-    return printUsage(usage + "\n", help);
-  }
+      help || argc != 2 || std::find(names.begin(), names.end(), argv[1]) == names.end())
+    return printUsage(nameChoiceUsage("peer-tracker", names), help);
   const LostOutputWatch lostOutput;  // the trace's, for the run to stop on
   // The exchange's files first, so that the trace can never be one of them.
   VOT vot("region.txt", "images.txt", "output.txt");
