@@ -250,10 +250,4 @@ cv::Mat HMMclass::allCorrectState() const {
 
 void HMMclass::logPattern(int state) const { StateSpace{numTrackers}.writePattern(*commentary, state); }
 
-void HMMclass::normaliseTransitionRows() {
-  for (int i = 0; i < numStates; ++i) {
-    double rowSum = 0.0;
-    for (int j = 0; j < numStates; ++j) rowSum += transitionMatrix.at<double>(i, j);
-    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) /= rowSum;
-  }
-}
+void HMMclass::normaliseTransitionRows() { normaliseRows(transitionMatrix); }

@@ -230,11 +230,7 @@ void LearningModel::reestimate() {
 
 void LearningModel::refitTransitions() {
   transitionMatrix = priorCounts + counts;
-  for (int i = 0; i < numStates; ++i) {
-    double rowSum = 0.0;
-    for (int j = 0; j < numStates; ++j) rowSum += transitionMatrix.at<double>(i, j);
-    for (int j = 0; j < numStates; ++j) transitionMatrix.at<double>(i, j) /= rowSum;
-  }
+  normaliseRows(transitionMatrix);
 }
 
 cv::Mat LearningModel::belief() const {

@@ -27,6 +27,14 @@ void StateSpace::writePattern(std::ostream& out, int state) const {
   for (int bit = trackers - 1; bit >= 0; --bit) out << (((p >> bit) & 1) ? '1' : '0');
 }
 
+void normaliseRows(cv::Mat& transitions) {
+  for (int i = 0; i < transitions.rows; ++i) {
+    double rowSum = 0.0;
+    for (int j = 0; j < transitions.cols; ++j) rowSum += transitions.at<double>(i, j);
+    for (int j = 0; j < transitions.cols; ++j) transitions.at<double>(i, j) /= rowSum;
+  }
+}
+
 double designedTransition(int from, int to, int allWrong, double leaveAllWrong) {
   if (from == to) return DesignedTransitions::stay;
   if (from == allWrong) return leaveAllWrong;

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 // The states of a model of which of `trackers` trackers are correct. State s
 // holds the correctness pattern states - 1 - s, tracker 0 in the highest bit:
 // state 0 holds every tracker correct, the last state every tracker wrong.
@@ -41,3 +43,6 @@ struct DesignedTransitions {
   static constexpr double toAllWrong = 0.001;
 };
 double designedTransition(int from, int to, int allWrong, double leaveAllWrong);
+
+// Divides each row of a square transition matrix (CV_64F) by its sum.
+void normaliseRows(cv::Mat& transitions);
