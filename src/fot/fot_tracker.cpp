@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "fot/flow_derivatives.h"
 #include "fot/robust_estimator.h"
 #include "fot/storage.h"
 
@@ -104,8 +105,9 @@ void FoTTracker::track(cv::Mat& frame) {
   const cv::Size window(kltWinSize, kltWinSize);
   const cv::TermCriteria criteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, kltCount,
                                   kltEps);
-  cv::calcOpticalFlowPyrLK(prevPyramid, curPyramid, pts1, pts2, status, err, window, kltMaxLevel,
-                           criteria, kltFlags, kMinEigenThreshold);
+  cv::calcOpticalFlowPyrLK(withDerivativesAround(prevPyramid, pts1, window), curPyramid, pts1, pts2,
+                           status, err, window, kltMaxLevel, criteria, kltFlags,
+                           kMinEigenThreshold);
   Storage::append(Storage::val_point2fvec, "pts1", pts1);
   Storage::append(Storage::val_point2fvec, "pts2", pts2);
 
@@ -113,8 +115,9 @@ void FoTTracker::track(cv::Mat& frame) {
     std::vector<cv::Point2f> back;
     std::vector<unsigned char> backStatus;
     std::vector<float> backErr;
-    cv::calcOpticalFlowPyrLK(curPyramid, prevPyramid, pts2, back, backStatus, backErr, window,
-                             kltMaxLevel, criteria, 0, kMinEigenThreshold);
+    cv::calcOpticalFlowPyrLK(withDerivativesAround(curPyramid, pts2, window), prevPyramid, pts2,
+                             back, backStatus, backErr, window, kltMaxLevel, criteria, 0,
+                             kMinEigenThreshold);
     for (int k = 0; k < n; ++k) trackers[k].backwardPosition = back[k];
   }
 

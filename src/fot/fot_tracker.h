@@ -50,9 +50,8 @@ class FoTTracker {
   // cur warped so that the region's corners land on the template's corners.
   cv::Mat warpToTemplate(const cv::Mat& image, const BBox& region) const;
   // The optical flow's pyramid of a grey frame: what the flow builds of each
-  // image it is given. The levels' derivatives are left to the flow, which
-  // makes them a level at a time: kept whole, they would take four times the
-  // frame's pixels in bytes.
+  // image it is given. The levels' derivatives are made for each flow only
+  // around the points it follows (flow_derivatives.h).
   std::vector<cv::Mat> pyramidOf(const cv::Mat& grey) const;
 
   // prevGray's pyramid, made when prevGray was the current frame: each frame's
