@@ -50,6 +50,13 @@ the first frame of a sequence, it reports the object's region on every frame.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${TRACKER_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# The library loads OpenCV's image codecs for frames other than plain JPEG
+# files (src/base/image_codecs.cpp), which dpkg-shlibdeps cannot see: their
+# package, named after their SONAME as Debian names library packages
+# (libopencv_imgcodecs.so.406: libopencv-imgcodecs406).
+string(REGEX REPLACE "^lib(.*)\\.so\\.(.*)$" "lib\\1\\2" imageCodecsPackage "${TRACKER_IMAGE_CODECS_SONAME}")
+string(REPLACE "_" "-" imageCodecsPackage "${imageCodecsPackage}")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${imageCodecsPackage} (>= ${OpenCV_VERSION})")
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "single-object visual tracker (library)
 ${description}
 This package holds the shared library.")

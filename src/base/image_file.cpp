@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "base/backend_messages.h"
+#include "base/image_codecs.h"
+#include "base/jpeg_file.h"
 #include "base/stage_profile.h"
 #include "base/text_input.h"
 
@@ -13,5 +13,7 @@ cv::Mat readImageFile(const std::string& path) {
   std::string why;
   if (access(path.c_str(), R_OK) != 0 || !readableAsFile(path, why)) return cv::Mat();
   StageTimer timer(Stage::decode);
-  return cv::imread(path, cv::IMREAD_COLOR);
+  cv::Mat image;
+  if (readPlainJpeg(path, image)) return image;
+  return readWithImageCodecs(path);
 }

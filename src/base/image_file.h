@@ -9,5 +9,7 @@
 // directory and a device (which may never end) are not handed to the
 // decoders, which would only add their own warning to the one line the
 // caller reports; OpenCV's own messages on a file it cannot decode are off
-// (see backend_messages.h).
+// (see backend_messages.h). Plain JPEG files are decoded here (jpeg_file.h),
+// all else by OpenCV's image codecs, loaded for the first such file
+// (image_codecs.h); both give cv::imread(path, cv::IMREAD_COLOR) exactly.
 cv::Mat readImageFile(const std::string& path);

@@ -41,6 +41,11 @@ for package in libfusiontracker-dev python3-fusiontracker fusiontracker-tools; d
   dependsOn "$package" "$library_package (= $version)" || fail "$package needs the library"
 done
 dependsOn python3-fusiontracker "python3-numpy" || fail "the module needs numpy"
+# The library decodes plain JPEG frames with libjpeg and loads OpenCV's image
+# codecs for the rest, which neither it nor the tracker links.
+dependsOnAny() { dpkg-deb -f "$(deb "$1")" Depends | tr ',' '\n' | grep -Eq "^ *$2( \(.*\))?$"; }
+dependsOnAny "$library_package" "libjpeg62-turbo" || fail "the library needs libjpeg"
+dependsOnAny "$library_package" "libopencv-imgcodecs[0-9]+" || fail "the library needs OpenCV's image codecs"
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$scratch"/packages/*.deb >&2 || fail "lintian reports errors"
 fi
@@ -66,6 +71,9 @@ for program in "$usr"/bin/*; do
 done
 for binary in "$usr"/bin/* "$libdir"/libfusiontracker.so.* "$usr"/lib/python3/dist-packages/*.so; do
   if readelf -d "$binary" | grep -q "RPATH\|RUNPATH"; then fail "$binary has a search path"; fi
+done
+for binary in "$usr/bin/fusiontracker" "$libdir"/libfusiontracker.so.*; do
+  if readelf -d "$binary" | grep -q "NEEDED.*libopencv_imgcodecs"; then fail "$binary links OpenCV's image codecs"; fi
 done
 for stub in "$source"/src/python/*.pyi; do
   [ ! -e "$stub" ] || [ -f "$usr/lib/python3/dist-packages/$(basename "$stub")" ] ||
