@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "synthetic/synthetic_spec.h"
+#include "synthetic/sequence_description.h"
 
 // make-sequence OUT_DIR [--frames N] [--seed S] [--size WxH] [--leave F:N[:EVERY]] [--dark F:N]
 //               [--period N]

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "synthetic/synthetic_spec.h"
+#include "synthetic/sequence_description.h"
 
 struct SyntheticFrame {
   cv::Mat image;        // 8-bit BGR
