@@ -33,5 +33,12 @@ Imread loadImread() {
 
 cv::Mat readWithImageCodecs(const std::string& path) {
   static const Imread imread = loadImread();
-  return imread ? imread(path, cv::IMREAD_COLOR) : cv::Mat();
+  if (!imread) return cv::Mat();
+  // It throws on a header that claims more pixels than it allows: a frame it
+  // cannot read, like any other.
+  try {
+    return imread(path, cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    return cv::Mat();
+  }
 }

@@ -158,6 +158,19 @@ TEST(ImageFile, ReadsEveryFileAsImreadDoes) {
   }
 }
 
+// A header that claims more pixels than OpenCV's codecs allow (they throw on
+// it) is a frame that cannot be read, not the end of the run.
+TEST(ImageFile, AFrameTooLargeToDecodeIsEmpty) {
+  std::string jpeg = colourJpeg(64, 48);
+  const size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  const char size[4] = {char(30000 >> 8), char(30000 & 255), char(40000 >> 8), char(40000 & 255)};
+  jpeg.replace(frame + 5, 4, size, 4);
+  ExchangeFolder folder;
+  folder.write("huge.jpg", jpeg);
+  EXPECT_TRUE(readImageFile(folder.file("huge.jpg")).empty());
+}
+
 // The frames of the shared sequences, when they are beside the checkout.
 TEST(ImageFile, ReadsTheSharedSequencesAsImreadDoes) {
   if (!fs::is_directory(TRACKER_SEQUENCES_DIR)) GTEST_SKIP() << "no " << TRACKER_SEQUENCES_DIR;
