@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "colortracker/size_and_confidence.h"
 
@@ -46,10 +44,10 @@ struct PixelRect {
 
 // Inclusive integer rectangle of an axis-aligned region, clipped to the frame
 // at the top-left by the start and at the bottom-right by the end corner.
-PixelRect pixelRect(const BBox& r, const cv::Mat& plane) {
+PixelRect pixelRect(const BBox& r, const cv::Mat& image) {
   return {r.tl.x > 0 ? truncateToInt(r.tl.x) : 0, r.tl.y > 0 ? truncateToInt(r.tl.y) : 0,
-          truncateToInt(std::min(r.br.x, float(plane.cols - 1))),
-          truncateToInt(std::min(r.br.y, float(plane.rows - 1)))};
+          truncateToInt(std::min(r.br.x, float(image.cols - 1))),
+          truncateToInt(std::min(r.br.y, float(image.rows - 1)))};
 }
 
 }  // namespace
@@ -58,14 +56,12 @@ ColorTracker::ColorTracker()
     : fgModel(kBinsPerChannel, kValueRange), bgModel(kBinsPerChannel, kValueRange) {}
 
 bool ColorTracker::takes(const cv::Mat& img) const {
-  return img.type() == CV_8UC3 && img.size() == plane1.size();
+  return img.type() == CV_8UC3 && img.size() == frame.size();
 }
 
 void ColorTracker::preprocessImage(cv::Mat& img) {
-  if (!takes(img)) return;
-  // Headers sharing the planes' buffers: split fills them in place.
-  std::vector<cv::Mat> channels{plane1, plane2, plane3};
-  cv::split(img, channels);
+  if (takes(img)) img.copyTo(frame);
+  pixels = frame;
 }
 
 void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Histogram& hist) {
@@ -76,19 +72,18 @@ void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Hi
 
   // The kernel belongs to the whole rectangle; only its pixels inside the
   // frame are read.
-  const int xs = std::max(x1, 0), xe = std::min(x2, plane1.cols - 1);
-  const int ys = std::max(y1, 0), ye = std::min(y2, plane1.rows - 1);
+  const int xs = std::max(x1, 0), xe = std::min(x2, pixels.cols - 1);
+  const int ys = std::max(y1, 0), ye = std::min(y2, pixels.rows - 1);
   hist.clear();
   hist.prepareBins();
   for (int y = ys; y <= ye; ++y) {
-    const uchar* p1 = plane1.ptr<uchar>(y);
-    const uchar* p2 = plane2.ptr<uchar>(y);
-    const uchar* p3 = plane3.ptr<uchar>(y);
+    const uchar* row = pixels.ptr<uchar>(y);
     const double dy = double(cy - y) * ky;
     for (int x = xs; x <= xe; ++x) {
       const double dx = double(cx - x) * kx;
       const double d = dx * dx + dy * dy;
-      hist.add(p1[x], p2[x], p3[x], d <= 1 ? kKernel * (1 - d) : 0.0);
+      const uchar* px = row + 3 * x;
+      hist.add(px[0], px[1], px[2], d <= 1 ? kKernel * (1 - d) : 0.0);
     }
   }
   hist.normalize();
@@ -96,17 +91,16 @@ void ColorTracker::extractForegroundHistogram(int x1, int y1, int x2, int y2, Hi
 
 void ColorTracker::extractBackgroundHistogram(int x1, int y1, int x2, int y2, Histogram& hist) {
   const long long ow = ((long long)x2 - x1) / 2, oh = ((long long)y2 - y1) / 2;
-  const int xs = int(std::max(0LL, x1 - ow)), xe = int(std::min((long long)plane1.cols, x2 + ow + 1));
-  const int ys = int(std::max(0LL, y1 - oh)), ye = int(std::min((long long)plane1.rows, y2 + oh + 1));
+  const int xs = int(std::max(0LL, x1 - ow)), xe = int(std::min((long long)pixels.cols, x2 + ow + 1));
+  const int ys = int(std::max(0LL, y1 - oh)), ye = int(std::min((long long)pixels.rows, y2 + oh + 1));
   hist.clear();
   hist.prepareBins();
   for (int y = ys; y < ye; ++y) {
-    const uchar* p1 = plane1.ptr<uchar>(y);
-    const uchar* p2 = plane2.ptr<uchar>(y);
-    const uchar* p3 = plane3.ptr<uchar>(y);
+    const uchar* row = pixels.ptr<uchar>(y);
     for (int x = xs; x < xe; ++x) {
       if (x >= x1 && x <= x2 && y >= y1 && y <= y2) continue;
-      hist.add(p1[x], p2[x], p3[x], 1.0);
+      const uchar* px = row + 3 * x;
+      hist.add(px[0], px[1], px[2], 1.0);
     }
   }
   hist.normalize();
@@ -118,7 +112,7 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
   float cx = float(x1 + hw0), cy = float(y1 + hh0);
   double s = 1.0, mx = kInitialMargin, my = kInitialMargin, hw = hw0, hh = hh0;
   int count = kMeanShiftIterationLimit;
-  const int cols = plane1.cols, rows = plane1.rows;
+  const int cols = pixels.cols, rows = pixels.rows;
 
   for (int i = 1; i <= kMeanShiftIterationLimit; ++i) {
     const double rx = hw + mx, ry = hh + my;
@@ -132,18 +126,17 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
     double W = 0, X = 0, Y = 0, R = 0, E = 0, Bq = 0, Fm = 0;
     // The window's last row and column are left out.
     for (int y = wy1; y < wy2; ++y) {
-      const uchar* p1 = plane1.ptr<uchar>(y);
-      const uchar* p2 = plane2.ptr<uchar>(y);
-      const uchar* p3 = plane3.ptr<uchar>(y);
+      const uchar* row = pixels.ptr<uchar>(y);
       const float dy = cy - float(y);
       for (int x = wx1; x < wx2; ++x) {
         const float dx = cx - float(x);
         const double d = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry);
         if (!(d <= 1)) continue;
-        const double qv = q.getValue(p1[x], p2[x], p3[x]);
-        const double fv = fgModel.getValue(p1[x], p2[x], p3[x]);
+        const uchar* px = row + 3 * x;
+        const double qv = q.getValue(px[0], px[1], px[2]);
+        const double fv = fgModel.getValue(px[0], px[1], px[2]);
         const double rf = std::sqrt(fv / qv);
-        const double rb = std::sqrt(bgModel.getValue(p1[x], p2[x], p3[x]) / qv);
+        const double rb = std::sqrt(bgModel.getValue(px[0], px[1], px[2]) / qv);
         double w = rf / rhoF - rb / rhoB;
         if (w < 0) w = 0;
         const double ox = -dx, oy = -dy;  // offsets from the centre, x - cx and y - cy
@@ -195,20 +188,10 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
 }
 
 void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y2) {
-  if (takes(img)) {
-    // The current planes become the previous ones, and the frame is split
-    // into the buffers of the planes before them.
-    for (auto [current, previous] : {std::pair(&plane1, &prevPlane1), std::pair(&plane2, &prevPlane2),
-                                     std::pair(&plane3, &prevPlane3)}) {
-      if (previous->size() != current->size()) previous->create(current->size(), CV_8UC1);
-      std::swap(*current, *previous);
-    }
-    preprocessImage(img);
-  } else {
-    plane1.copyTo(prevPlane1);
-    plane2.copyTo(prevPlane2);
-    plane3.copyTo(prevPlane3);
-  }
+  // `frame` stays the previous frame until the end; a frame that cannot be
+  // taken in is tracked as the previous one again.
+  const bool takenIn = takes(img);
+  pixels = takenIn ? img : frame;
 
   const double w = x2 - x1, h = y2 - y1;
   double s = 1;
@@ -219,15 +202,11 @@ void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y
   if (needsBackwardCheck(s)) {
     const double fw = adaptedSize(w, s, std::nullopt, 0, 0), fh = adaptedSize(h, s, std::nullopt, 0, 0);
     // The backward run reads the previous frame in place of the current one.
-    auto swapPlanes = [this] {
-      std::swap(plane1, prevPlane1);
-      std::swap(plane2, prevPlane2);
-      std::swap(plane3, prevPlane3);
-    };
+    const cv::Mat current = pixels;
     double sb = 1;
-    swapPlanes();
+    pixels = frame;
     histMeanShiftIsotropicScale(p.x - fw / 2, p.y - fh / 2, p.x + fw / 2, p.y + fh / 2, &sb, nullptr);
-    swapPlanes();
+    pixels = current;
     backwardScale = sb;
   }
   const double alpha = nominalPullWeight(w, nominalWidth);
@@ -235,8 +214,8 @@ void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y
   const double b = adaptedSize(h, s, backwardScale, alpha, nominalHeight) / 2;
 
   const int fx1 = std::max(0, truncateToInt(p.x - a)), fy1 = std::max(0, truncateToInt(p.y - b));
-  const int fx2 = std::min(plane1.cols - 1, truncateToInt(p.x + a));
-  const int fy2 = std::min(plane1.rows - 1, truncateToInt(p.y + b));
+  const int fx2 = std::min(pixels.cols - 1, truncateToInt(p.x + a));
+  const int fy2 = std::min(pixels.rows - 1, truncateToInt(p.y + b));
   Histogram f(kBinsPerChannel, kValueRange), g(kBinsPerChannel, kValueRange);
   extractForegroundHistogram(fx1, fy1, fx2, fy2, f);
   extractBackgroundHistogram(fx1, fy1, fx2, fy2, g);
@@ -253,15 +232,15 @@ void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y
   currentRegion.tr = cv::Point2f(float(p.x + a), float(p.y - b));
   currentRegion.bl = cv::Point2f(float(p.x - a), float(p.y + b));
   currentRegion.br = cv::Point2f(float(p.x + a), float(p.y + b));
+  if (takenIn) img.copyTo(frame);
+  pixels = frame;
 }
 
 void ColorTracker::init(cv::Mat& img, BBox& region) {
-  plane1 = cv::Mat::zeros(img.size(), CV_8UC1);
-  plane2 = cv::Mat::zeros(img.size(), CV_8UC1);
-  plane3 = cv::Mat::zeros(img.size(), CV_8UC1);
+  frame = cv::Mat::zeros(img.size(), CV_8UC3);
   currentRegion = region;
   currentRegion.convertToAxisAlignBBox(true);
-  const PixelRect r = pixelRect(currentRegion, plane1);
+  const PixelRect r = pixelRect(currentRegion, frame);
   preprocessImage(img);
 
   fgModel = Histogram(kBinsPerChannel, kValueRange);
@@ -276,7 +255,7 @@ void ColorTracker::setTrackerPosition(BBox& region, bool resetBackground, bool u
                                       double alpha) {
   currentRegion = region;
   currentRegion.convertToAxisAlignBBox(true);
-  const PixelRect r = pixelRect(currentRegion, plane1);
+  const PixelRect r = pixelRect(currentRegion, pixels);
   if (updateForeground) {
     Histogram observed(kBinsPerChannel, kValueRange);
     extractForegroundHistogram(r.x1, r.y1, r.x2, r.y2, observed);

@@ -12,12 +12,17 @@
 // scale, confirmed by a backward run on the previous frame.
 //
 // Frames must be 8-bit three-channel images of the size given to init; other
-// frames leave the planes as they were.
+// frames leave its frame as it was.
 class ColorTracker {
  public:
   BBox currentRegion;
-  cv::Mat plane1, plane2, plane3;              // channels of the current frame
-  cv::Mat prevPlane1, prevPlane2, prevPlane3;  // channels of the previous frame
+  // A copy of the frame of the last track (or init), 8-bit three-channel: the
+  // previous frame of the next track's backward run.
+  cv::Mat frame;
+  // What the histograms and the mean shift read: `frame`, and within a track
+  // the frame being tracked (a header on the caller's pixels, so that no
+  // frame-sized copy beyond `frame` is kept).
+  cv::Mat pixels;
   Histogram fgModel;
   Histogram bgModel;
   double nominalWidth = 0, nominalHeight = 0;  // size the region is pulled towards
@@ -33,9 +38,10 @@ class ColorTracker {
   // the last track (or init); alpha is the weight of the new foreground.
   void setTrackerPosition(BBox& region, bool resetBackground, bool updateForeground, double alpha);
 
-  // Whether the planes are made of `img`: an 8-bit three-channel frame of
-  // the planes' size.
+  // Whether `img` can be taken in: an 8-bit three-channel frame of the size
+  // of `frame`.
   bool takes(const cv::Mat& img) const;
+  // Takes `img` in as `frame` (when it can) and reads `frame`.
   void preprocessImage(cv::Mat& img);
   // Epanechnikov-weighted histogram of the inclusive rectangle; `hist` is left
   // untouched when the rectangle has no area.

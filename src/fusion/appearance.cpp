@@ -18,18 +18,17 @@ cv::Mat warpTemplate(const cv::Mat& grey, const BBox& r, int width, int height) 
   return patch;
 }
 
-Histogram regionHistogram(const cv::Mat& ch0, const cv::Mat& ch1, const cv::Mat& ch2,
-                          BBox region) {
+Histogram regionHistogram(const cv::Mat& colour, BBox region) {
   Histogram hist(16, 256);
   if (!region.isAxisAligned()) region.convertToAxisAlignBBox(true);
   // A bound that is not a number leaves the rectangle empty.
   auto bound = [](float v, int limit) {
     return std::isnan(v) ? -1 : int(std::min(double(v), double(limit)));
   };
-  const int x0 = region.tl.x > 0 ? bound(region.tl.x, ch0.cols) : 0;
-  const int y0 = region.tl.y > 0 ? bound(region.tl.y, ch0.rows) : 0;
-  const int x1 = bound(region.br.x, ch0.cols - 1);
-  const int y1 = bound(region.br.y, ch0.rows - 1);
+  const int x0 = region.tl.x > 0 ? bound(region.tl.x, colour.cols) : 0;
+  const int y0 = region.tl.y > 0 ? bound(region.tl.y, colour.rows) : 0;
+  const int x1 = bound(region.br.x, colour.cols - 1);
+  const int y1 = bound(region.br.y, colour.rows - 1);
   // A rectangle turned inside out holds no pixel either.
   if (x1 <= x0 || y1 <= y0) return hist;
 
@@ -42,11 +41,12 @@ Histogram regionHistogram(const cv::Mat& ch0, const cv::Mat& ch1, const cv::Mat&
   // vectors of every pixel.
   hist.prepareBins();
   for (int y = y0; y <= y1; ++y) {
+    const uchar* row = colour.ptr<uchar>(y);
     for (int x = x0; x <= x1; ++x) {
       const double dx = (cx - x) * kx, dy = (cy - y) * ky;
       const double d = dx * dx + dy * dy;
-      hist.add(ch0.at<uchar>(y, x), ch1.at<uchar>(y, x), ch2.at<uchar>(y, x),
-               d <= 1 ? profileScale * (1 - d) : 0.0);
+      const uchar* px = row + 3 * x;
+      hist.add(px[0], px[1], px[2], d <= 1 ? profileScale * (1 - d) : 0.0);
     }
   }
   hist.normalize();

@@ -13,9 +13,8 @@
 cv::Mat warpTemplate(const cv::Mat& grey, const BBox& region, int width, int height);
 
 // Kernel-weighted colour histogram of the region's (shrunken, axis-aligned)
-// box; empty when the box holds no pixel.
-Histogram regionHistogram(const cv::Mat& ch0, const cv::Mat& ch1, const cv::Mat& ch2,
-                          BBox region);
+// box in an 8-bit three-channel frame; empty when the box holds no pixel.
+Histogram regionHistogram(const cv::Mat& colour, BBox region);
 
 // Normalised cross-correlation of a patch with the template, mapped to [0, 1].
 float templateScore(const cv::Mat& patch, const cv::Mat& templ);

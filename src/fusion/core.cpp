@@ -57,8 +57,8 @@ Core::Core(std::ostream& commentary)
   detector.commentary = &commentary;
 }
 
-Histogram Core::extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region) {
-  return regionHistogram(ch0, ch1, ch2, region);
+Histogram Core::extractHist(cv::Mat& colour, BBox& region) {
+  return regionHistogram(colour, region);
 }
 
 Core::FramePlanes Core::planes(const cv::Mat& image) const {
@@ -66,11 +66,9 @@ Core::FramePlanes Core::planes(const cv::Mat& image) const {
   // The flock has made this very grey image of the frame (with the same
   // conversion) when it took the frame in.
   frame.grey = fot.prevGray.size() == image.size() ? fot.prevGray : greyOf(image);
-  // The colour tracker has split this very frame into its planes: they are
-  // shared, not made again.
-  frame.ch0 = colorTracker.plane1;
-  frame.ch1 = colorTracker.plane2;
-  frame.ch2 = colorTracker.plane3;
+  // The colour tracker has taken this very frame in: its copy is shared, not
+  // made again.
+  frame.colour = colorTracker.frame;
   return frame;
 }
 
@@ -103,7 +101,7 @@ void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
   templateWidth = templateHeight = properties.fot_templateSize;
   FramePlanes frame = planes(image);
   nccTemplate = warpTemplate(frame.grey, region, templateWidth, templateHeight);
-  objectHist = extractHist(frame.ch0, frame.ch1, frame.ch2, region);
+  objectHist = extractHist(frame.colour, region);
 }
 
 std::vector<double> Core::observations(FramePlanes& frame) {
@@ -115,7 +113,7 @@ std::vector<double> Core::observations(FramePlanes& frame) {
     cv::Mat patch = warpTemplate(frame.grey, region, templateWidth, templateHeight);
     values.push_back(boundedObservation(templateScore(patch, nccTemplate)));
     values.push_back(
-        boundedObservation(extractHist(frame.ch0, frame.ch1, frame.ch2, region)
+        boundedObservation(extractHist(frame.colour, region)
                                .computeSimilarity(&objectHist)));
     values.push_back(
         boundedObservation(gatedConfidence(region, frame.grey.size(), ownConfidence[k])));
@@ -228,7 +226,7 @@ DetectionScores Core::detectionScores(FramePlanes& frame) {
   BBox detection = regions[0];
   cv::Mat patch = warpTemplate(frame.grey, detection, templateWidth, templateHeight);
   return {boundedObservation(templateScore(patch, nccTemplate)),
-          boundedObservation(extractHist(frame.ch0, frame.ch1, frame.ch2, detection)
+          boundedObservation(extractHist(frame.colour, detection)
                                  .computeSimilarity(&objectHist))};
 }
 
@@ -287,5 +285,5 @@ void Core::correctTrackers(cv::Mat& image, FramePlanes& frame, BBox region) {
 void Core::learnAppearance(FramePlanes& frame, BBox& detection) {
   cv::Mat patch = warpTemplate(frame.grey, detection, templateWidth, templateHeight);
   nccTemplate = 0.5 * patch + 0.5 * nccTemplate;
-  objectHist.addExpHist(0.5, extractHist(frame.ch0, frame.ch1, frame.ch2, detection));
+  objectHist.addExpHist(0.5, extractHist(frame.colour, detection));
 }

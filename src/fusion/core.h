@@ -40,7 +40,7 @@ class Core {
   BBox track(cv::Mat& image);
   static constexpr int kLargestTrackedSide = 4096;
   int largestTrackedSide = kLargestTrackedSide;
-  Histogram extractHist(cv::Mat& ch0, cv::Mat& ch1, cv::Mat& ch2, BBox& region);
+  Histogram extractHist(cv::Mat& colour, BBox& region);
 
   // Index 0 the detection, then the flock, the filter and the colour tracker.
   std::vector<BBox> regions;
@@ -60,9 +60,9 @@ class Core {
 
  private:
   struct FramePlanes {
-    cv::Mat grey, ch0, ch1, ch2;
+    cv::Mat grey, colour;
   };
-  // The grey and colour planes of `image`, once the flock and the colour
+  // The grey and colour images of `image`, once the flock and the colour
   // tracker have taken it in (init or track).
   FramePlanes planes(const cv::Mat& image) const;
   std::vector<double> observations(FramePlanes& frame);

@@ -203,12 +203,12 @@ TEST(ColorTracker, GrowthConfirmedOnThePreviousFrameIsFollowed) {
   ColorTracker t = startedOn(first, start);
   t.track(second, 40, 40, 60, 60);
   EXPECT_NEAR(t.currentRegion.br.x - t.currentRegion.tl.x, 20 * (0.7 + 0.3 * forward), 1e-4);
-  // Both frames' planes are back in place after the backward run.
-  std::vector<cv::Mat> now, before;
-  cv::split(second, now);
-  cv::split(first, before);
-  EXPECT_EQ(cv::norm(t.plane1, now[0], cv::NORM_INF), 0.0);
-  EXPECT_EQ(cv::norm(t.prevPlane1, before[0], cv::NORM_INF), 0.0);
+  // After the backward run on the first frame, the second is the one kept
+  // and read.
+  EXPECT_EQ(cv::norm(t.frame, second, cv::NORM_INF), 0.0);
+  EXPECT_EQ(t.pixels.data, t.frame.data);
+  // The frame kept is a copy: the caller may fill its buffer anew.
+  EXPECT_NE(t.frame.data, second.data);
 }
 
 TEST(ColorTracker, EmptyFirstWindowWidensTheSearch) {
@@ -314,14 +314,14 @@ TEST(ColorTracker, ModelNeverLearntIsTakenFromTheFirstRepositioning) {
   EXPECT_NEAR(t.currentRegion.tl.y, 20, 1.5);
 }
 
-TEST(ColorTracker, FramesOfAnotherSizeOrTypeLeaveThePlanes) {
+TEST(ColorTracker, FramesOfAnotherSizeOrTypeLeaveTheFrame) {
   cv::Mat frame = squareFrame();
   ColorTracker t = startedOn(frame, rect(20, 20, 40, 40));
-  const cv::Mat before = t.plane3.clone();
+  const cv::Mat before = t.frame.clone();
   cv::Mat bigger = plainFrame(80, kOther), grey(60, 60, CV_8UC1, cv::Scalar(7));
   for (cv::Mat* other : {&bigger, &grey}) {
     t.preprocessImage(*other);
-    EXPECT_EQ(cv::norm(t.plane3, before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(t.frame, before, cv::NORM_INF), 0.0);
     t.track(*other, 20, 20, 40, 40);
     EXPECT_TRUE(finite(t.currentRegion));
   }

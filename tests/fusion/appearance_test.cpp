@@ -12,16 +12,15 @@ BBox box(float x0, float y0, float x1, float y1) {
 }
 
 struct Planes {
-  cv::Mat grey, ch[3];
+  cv::Mat grey, colour;
 };
 
 Planes texturedPlanes() {
   cv::RNG rng(5);
-  cv::Mat colour(60, 80, CV_8UC3);
-  rng.fill(colour, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
   Planes p;
-  cv::cvtColor(colour, p.grey, cv::COLOR_RGB2GRAY);
-  cv::split(colour, p.ch);
+  p.colour.create(60, 80, CV_8UC3);
+  rng.fill(p.colour, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+  cv::cvtColor(p.colour, p.grey, cv::COLOR_RGB2GRAY);
   return p;
 }
 
@@ -31,17 +30,17 @@ TEST(Appearance, UnchangedRegionOnUnchangedFrameScoresOne) {
   cv::Mat templ = warpTemplate(p.grey, region, 20, 20);
   EXPECT_EQ(templ.size(), cv::Size(20, 20));
   EXPECT_FLOAT_EQ(templateScore(warpTemplate(p.grey, region, 20, 20), templ), 1.0f);
-  Histogram object = regionHistogram(p.ch[0], p.ch[1], p.ch[2], region);
-  EXPECT_NEAR(regionHistogram(p.ch[0], p.ch[1], p.ch[2], region).computeSimilarity(&object), 1.0,
+  Histogram object = regionHistogram(p.colour, region);
+  EXPECT_NEAR(regionHistogram(p.colour, region).computeSimilarity(&object), 1.0,
               1e-12);
 }
 
 TEST(Appearance, RegionCollapsedToOneColumnHasAnEmptyHistogram) {
   Planes p = texturedPlanes();
-  Histogram object = regionHistogram(p.ch[0], p.ch[1], p.ch[2], box(10, 12, 40, 44));
+  Histogram object = regionHistogram(p.colour, box(10, 12, 40, 44));
   for (const BBox& region : {box(10.2f, 5, 10.9f, 30), box(100, 100, 120, 120),
                              box(30, 30, 10, 10), box(NAN, 5, 20, 30)}) {
-    Histogram hist = regionHistogram(p.ch[0], p.ch[1], p.ch[2], region);
+    Histogram hist = regionHistogram(p.colour, region);
     EXPECT_TRUE(hist.data.empty());
     EXPECT_EQ(hist.computeSimilarity(&object), 0.0);
   }
@@ -52,8 +51,8 @@ TEST(Appearance, RotatedRegionUsesItsShrunkenAxisAlignedBox) {
   const BBox diamond{{40, 5}, {70, 30}, {10, 30}, {40, 55}};
   BBox shrunk = diamond;
   shrunk.convertToAxisAlignBBox(true);
-  Histogram rotated = regionHistogram(p.ch[0], p.ch[1], p.ch[2], diamond);
-  Histogram aligned = regionHistogram(p.ch[0], p.ch[1], p.ch[2], shrunk);
+  Histogram rotated = regionHistogram(p.colour, diamond);
+  Histogram aligned = regionHistogram(p.colour, shrunk);
   EXPECT_EQ(rotated.data, aligned.data);
 }
 
