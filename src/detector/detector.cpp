@@ -189,7 +189,7 @@ cv::Rect Detector::frameWindow(cv::Size working) {
   return window;
 }
 
-void Detector::extractFeatures(const cv::Mat& frame, bool bounded, cv::Point2f offset) {
+void Detector::extractFeatures(cv::Mat frame, bool bounded, cv::Point2f offset) {
   for (auto& keypoints : frameKeypoints) keypoints.clear();
   // The last frame's rows go before this frame's are made.
   for (cv::Mat& descriptors : frameDescriptors) descriptors.release();
@@ -213,6 +213,9 @@ void Detector::extractFeatures(const cv::Mat& frame, bool bounded, cv::Point2f o
     } else {
       frame.convertTo(floatImage, CV_32F, 1, 0);
     }
+    // Only the conversions are read from here on: a frame scaled to the
+    // working size gives its room back before ORB builds its pyramid.
+    frame.release();
 
     SimHessianDetector& keypoints = *hessian;
     keypoints.keypointBound = bounded ? keypointBound : 0;

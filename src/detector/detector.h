@@ -98,7 +98,7 @@ class Detector {
   // preprocessFrame on the frame at the working resolution, or on a window
   // of it whose top-left corner is at `offset` there; `bounded` applies the
   // keypoint bound.
-  void extractFeatures(const cv::Mat& frame, bool bounded, cv::Point2f offset = {});
+  void extractFeatures(cv::Mat frame, bool bounded, cv::Point2f offset = {});
   // The part of the working frame that this frame searches.
   cv::Rect frameWindow(cv::Size working);
   // Trains the SIFT model's k-d trees and then the SIFT background's on the
