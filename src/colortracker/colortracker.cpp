@@ -190,8 +190,7 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
 void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y2) {
   // `frame` stays the previous frame until the end; a frame that cannot be
   // taken in is tracked as the previous one again.
-  const bool takenIn = takes(img);
-  pixels = takenIn ? img : frame;
+  pixels = takes(img) ? img : frame;
 
   const double w = x2 - x1, h = y2 - y1;
   double s = 1;
@@ -232,8 +231,7 @@ void ColorTracker::track(cv::Mat& img, double x1, double y1, double x2, double y
   currentRegion.tr = cv::Point2f(float(p.x + a), float(p.y - b));
   currentRegion.bl = cv::Point2f(float(p.x - a), float(p.y + b));
   currentRegion.br = cv::Point2f(float(p.x + a), float(p.y + b));
-  if (takenIn) img.copyTo(frame);
-  pixels = frame;
+  preprocessImage(img);
 }
 
 void ColorTracker::init(cv::Mat& img, BBox& region) {
