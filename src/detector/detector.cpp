@@ -272,12 +272,14 @@ void Detector::extractFeatures(cv::Mat frame, bool bounded, cv::Point2f offset) 
 
 void Detector::trainKdTrees() {
   if (exactMatching || modelDescriptors[0].rows < 1) return;
+  // The rows are handed to the trees and held through them, once, with no
+  // copy beside them while the trees are built: nothing writes into them
+  // afterwards (a new background is made in a new frame's rows).
   const uint64 backgroundState =
-      modelTrees.train(modelDescriptors[0], kNewThreadGeneratorState);
-  // The rows are held once: in the trees, equal to the ones they replace.
+      modelTrees.train(std::move(modelDescriptors[0]), kNewThreadGeneratorState);
   modelDescriptors[0] = modelTrees.rows();
   if (backgroundDescriptors[0].rows > 0) {
-    backgroundTrees.train(backgroundDescriptors[0], backgroundState);
+    backgroundTrees.train(std::move(backgroundDescriptors[0]), backgroundState);
     backgroundDescriptors[0] = backgroundTrees.rows();
   }
 }

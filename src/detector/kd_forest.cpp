@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -127,6 +128,16 @@ bool fartherBranch(const KdForest::Scratch::Branch& a, const KdForest::Scratch::
 KdForest::KdForest(const cv::Mat& rows, int trees) {
   if (rows.empty() || rows.type() != CV_32FC1 || trees < 1) return;
   data = rows.clone();
+  build(trees);
+}
+
+KdForest::KdForest(cv::Mat&& rows, int trees) {
+  if (rows.empty() || rows.type() != CV_32FC1 || trees < 1) return;
+  data = rows.isContinuous() ? std::move(rows) : rows.clone();
+  build(trees);
+}
+
+void KdForest::build(int trees) {
   const int count = data.rows;
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);

@@ -32,9 +32,13 @@ class KdForest {
   // Builds `trees` trees on a copy of rows (CV_32F, one channel), drawing
   // from this thread's cv::theRNG(). No rows, no trees.
   KdForest(const cv::Mat& rows, int trees);
+  // The same on rows handed over: rows laid out one after the other are kept
+  // as they are instead of a copy, so whoever else holds them must not write
+  // into them.
+  KdForest(cv::Mat&& rows, int trees);
 
   bool empty() const { return roots.empty(); }
-  // The forest's own copy of the rows it is built on.
+  // The rows the forest is built on.
   const cv::Mat& rows() const { return data; }
 
   // The nearest row to `query` (rows().cols values) that a search of at most
@@ -50,6 +54,7 @@ class KdForest {
     int child1, child2;
   };
 
+  void build(int trees);
   int divide(int* indices, int count, float* mean, float* variance);
   int split(int* indices, int count, float* mean, float* variance, int& feature, float& value) const;
   void searchFrom(int node, float mindist, const float* query, int checks, int& checkCount,

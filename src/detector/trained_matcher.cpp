@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/parallel_chunks.h"
 
@@ -24,6 +25,15 @@ bool sameRows(const cv::Mat& a, const cv::Mat& b) {
 TrainedMatcher::TrainedMatcher(int trees, int checks) : trees(trees), checks(checks) {}
 
 uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
+  return trainOn(rows, generatorState);
+}
+
+uint64 TrainedMatcher::train(cv::Mat&& rows, uint64 generatorState) {
+  return trainOn(std::move(rows), generatorState);
+}
+
+template <class Rows>
+uint64 TrainedMatcher::trainOn(Rows&& rows, uint64 generatorState) {
   if (!forest.empty() && generatorState == stateBefore && sameRows(rows, forest.rows()))
     return stateAfter;
   // The old trees and rows go first, so that they never live beside the new.
@@ -32,7 +42,7 @@ uint64 TrainedMatcher::train(const cv::Mat& rows, uint64 generatorState) {
   cv::RNG& generator = cv::theRNG();
   const uint64 ownState = generator.state;
   generator.state = generatorState;
-  forest = KdForest(rows, trees);
+  forest = KdForest(std::forward<Rows>(rows), trees);
   stateBefore = generatorState;
   stateAfter = generator.state;
   generator.state = ownState;

@@ -26,21 +26,27 @@ class TrainedMatcher {
   // the state in which training left the generator. Without rows there are
   // no trees.
   uint64 train(const cv::Mat& rows, uint64 generatorState);
+  // The same on rows handed over, kept as they are where the forest can
+  // (KdForest): no copy lives beside them while the trees are built.
+  uint64 train(cv::Mat&& rows, uint64 generatorState);
 
   // The nearest train row of every query row, as the matcher's own match
   // gives them (distances as square roots of the trees' squared ones),
   // searched in parallel; none before training.
   void match(const cv::Mat& query, std::vector<cv::DMatch>& matches) const;
 
-  // The forest's own copy of the train rows; empty without trees. A caller may
-  // keep it in place of its rows, so that they are held once, but must not
-  // write into it.
+  // The forest's train rows; empty without trees. A caller may keep them in
+  // place of its own, so that they are held once, but must not write into
+  // them.
   cv::Mat rows() const;
 
   // Forgets the training.
   void reset();
 
  private:
+  template <class Rows>
+  uint64 trainOn(Rows&& rows, uint64 generatorState);
+
   int trees;
   int checks;
   KdForest forest;

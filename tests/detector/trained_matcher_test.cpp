@@ -1,6 +1,7 @@
 #include "detector/trained_matcher.h"
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <opencv2/features2d.hpp>
@@ -149,6 +150,38 @@ TEST(TrainedMatcher, TrainRowsMayChangeOrGoAfterTraining) {
   EXPECT_EQ(kept.rows().data, copy.data) << "trained anew";
   kept.reset();
   EXPECT_TRUE(kept.rows().empty());
+}
+
+// Rows handed over are kept as they are where they lie one after the other
+// (a range of whole rows does), and copied where they do not; the trees are
+// the same either way.
+TEST(TrainedMatcher, HandedOverRowsAreKeptWithoutACopy) {
+  const cv::Mat query = siftLikeRows(50, 8);
+  const cv::Mat all = siftLikeRows(300, 9);
+  TrainedMatcher copied(4, 32);
+  copied.train(all.rowRange(0, 200), 5);
+  std::vector<cv::DMatch> expected;
+  copied.match(query, expected);
+
+  TrainedMatcher kept(4, 32);
+  cv::Mat wholeRows = all.rowRange(0, 200);
+  const uchar* lying = wholeRows.data;
+  kept.train(std::move(wholeRows), 5);
+  EXPECT_EQ(kept.rows().data, lying);
+  std::vector<cv::DMatch> found;
+  kept.match(query, found);
+  expectSameMatches(expected, found, 0);
+
+  cv::Mat wide(200, 256, CV_32F, cv::Scalar(0));
+  all.rowRange(0, 200).copyTo(wide.colRange(0, 128));
+  cv::Mat strided = wide.colRange(0, 128);
+  const uchar* stridedData = strided.data;
+  TrainedMatcher fromStrided(4, 32);
+  fromStrided.train(std::move(strided), 5);
+  EXPECT_NE(fromStrided.rows().data, stridedData);
+  EXPECT_TRUE(fromStrided.rows().isContinuous());
+  fromStrided.match(query, found);
+  expectSameMatches(expected, found, 0);
 }
 
 }  // namespace
