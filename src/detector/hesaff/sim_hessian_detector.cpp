@@ -56,6 +56,9 @@ void SimHessianDetector::detectPyramidKeypoints(const cv::Mat& input)
     found.clear();
     HessianDetector::detectPyramidKeypoints(input);
     describeFoundKeypoints();
+    // Held no longer than it is read: the caller may make its next image in
+    // new room (of another size), which must not live beside this one.
+    image.release();
 }
 
 void SimHessianDetector::onHessianKeypointDetected(float x, float y, float s, float, int type,

@@ -61,7 +61,7 @@ public:
     // a = 1 / (regionScale * scale)^2 and the 128 descriptor values.
     void exportKeypoints(std::ostream& out) const;
 
-    cv::Mat image; // the last one detected on
+    cv::Mat image; // the one being detected on, until its keypoints are described
     SIFTDescriptor descriptor; // copied by every thread that describes
     std::vector<Keypoint> keys;
 
