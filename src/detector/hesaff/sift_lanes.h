@@ -18,6 +18,7 @@
 // differ).
 
 #include "detector/hesaff/exact_atan_lanes.h"
+#include "detector/hesaff/paired_lanes.h"
 #include "detector/hesaff/sift_layout.h"
 
 namespace sift_lanes {
@@ -78,9 +79,19 @@ EXACT_ATAN_INLINE void sampleGradients(const SiftLayout& layout, const float* va
     const F zero = S::floats(0.0f);
     const F one = S::floats(1.0f);
     const I bins = S::ints(angleBins);
+    float blockX[blockPixels * width];
+    float blockY[blockPixels * width];
     float blockWeight[blockPixels * width];
     float blockFraction[blockPixels * width];
     int blockLower[blockPixels * width];
+    // The angle's position among the bins, in double, its whole part (below 2
+    // bins for angles in [-pi, pi], folded once) and fraction.
+    const auto placeAngle = [&](int n, const F& angle) {
+        const F position = S::scaledInDouble(angle, sift_numbers::twoPi, double(angleBins), sift_numbers::twoPi);
+        const I whole = S::truncate(position);
+        S::storeInts(blockLower + n * width, S::sub(whole, S::andBits(bins, S::greater(whole, S::ints(angleBins - 1)))));
+        S::store(blockFraction + n * width, position - S::toFloats(whole));
+    };
     for (int first = 0; first < layout.weighedCount; first += blockPixels) {
         const int count = layout.weighedCount - first < blockPixels ? layout.weighedCount - first : blockPixels;
         for (int n = 0; n < count; ++n) {
@@ -89,13 +100,26 @@ EXACT_ATAN_INLINE void sampleGradients(const SiftLayout& layout, const float* va
             const F gy = S::load(values + pixel.down * width) - S::load(values + pixel.up * width);
             const F magnitude = S::sqrt(gx * gx + gy * gy);
             S::store(blockWeight + n * width, S::floats(layout.weightMask[pixel.pixel]) * magnitude);
-            // The angle's position among the bins, in double, its whole part
-            // (below 2 bins for angles in [-pi, pi], folded once) and fraction.
-            const F angle = exact_atan::atan2Lanes<S>(gy, gx);
-            const F position = S::scaledInDouble(angle, sift_numbers::twoPi, double(angleBins), sift_numbers::twoPi);
-            const I whole = S::truncate(position);
-            S::storeInts(blockLower + n * width, S::sub(whole, S::andBits(bins, S::greater(whole, S::ints(angleBins - 1)))));
-            S::store(blockFraction + n * width, position - S::toFloats(whole));
+            S::store(blockX + n * width, gx);
+            S::store(blockY + n * width, gy);
+        }
+        // Four pixels' arctangents at a time, as four chains that the
+        // processor runs beside each other (one alone mostly waits on its own
+        // results); a short last group repeats its first pixel.
+        using Four = PairedLanes<PairedLanes<S>>;
+        for (int n = 0; n < count; n += 4) {
+            int member[4];
+            for (int j = 0; j < 4; ++j)
+                member[j] = n + j < count ? n + j : n;
+            const auto gather = [&](const float* block) {
+                return typename Four::F{{S::load(block + member[0] * width), S::load(block + member[1] * width)},
+                                        {S::load(block + member[2] * width), S::load(block + member[3] * width)}};
+            };
+            const typename Four::F angle = exact_atan::atan2Lanes<Four>(gather(blockY), gather(blockX));
+            const F angles[4] = {angle.low.low, angle.low.high, angle.high.low, angle.high.high};
+            for (int j = 0; j < 4; ++j)
+                if (j == 0 || member[j] != n)
+                    placeAngle(member[j], angles[j]);
         }
         for (int n = 0; n < count; ++n) {
             const int p = layout.weighedPixels[first + n].pixel;
