@@ -14,10 +14,12 @@ constexpr int kChunkRows = 64;
 constexpr double kRoom = 1e-4;
 
 // The test fails on an interval of distances around the mean, so a distance
-// range fails throughout when both its ends fail.
-bool mayPass(double distance, double mean, double deviation) {
+// range fails throughout when both its ends fail; ends within the reach of
+// certain failure need no exponential.
+bool mayPass(double distance, double mean, double deviation, double reach) {
   const double low = distance * (1 - kRoom) - kRoom;
   const double high = distance * (1 + kRoom) + kRoom;
+  if (std::abs(low - mean) < reach && std::abs(high - mean) < reach) return false;
   return passesChanceTest(low, mean, deviation) || passesChanceTest(high, mean, deviation);
 }
 
@@ -29,6 +31,8 @@ std::vector<unsigned char> mayPassChanceTest(const cv::Mat& frameRows, const cv:
   const int models = std::min(modelRows.rows, int(stats.size()));
   if (frameRows.rows < 1 || models < 1) return may;
   const cv::Mat model = modelRows.rowRange(0, models);
+  std::vector<double> reach(static_cast<size_t>(models));
+  for (int j = 0; j < models; ++j) reach[size_t(j)] = certainChanceFailureReach(stats[size_t(j)].second);
   forEachChunk((frameRows.rows + kChunkRows - 1) / kChunkRows, [&](int c) {
     const int first = c * kChunkRows, end = std::min(frameRows.rows, first + kChunkRows);
     cv::Mat squared;
@@ -38,7 +42,8 @@ std::vector<unsigned char> mayPassChanceTest(const cv::Mat& frameRows, const cv:
       const float* row = squared.ptr<float>(r);
       for (int j = 0; j < models && !may[size_t(first + r)]; ++j)
         may[size_t(first + r)] =
-            mayPass(std::sqrt(double(row[j])), stats[size_t(j)].first, stats[size_t(j)].second);
+            mayPass(std::sqrt(double(row[j])), stats[size_t(j)].first, stats[size_t(j)].second,
+                    reach[size_t(j)]);
     }
   });
   return may;

@@ -60,6 +60,13 @@ bool passesChanceTest(double distance, double mean, double deviation) {
   return 1.0 - std::exp(-(offset * offset) / (2.0 * deviation * deviation)) > kChanceLimit;
 }
 
+double certainChanceFailureReach(double deviation) {
+  // 1 - exp(-x) > limit where x > ln(1 / (1 - limit)), x = offset^2 / (2 deviation^2);
+  // a millionth short, the test's exponential is 9e-8 of the limit away.
+  static const double reach = std::sqrt(2.0 * std::log(1.0 / (1.0 - kChanceLimit))) * (1.0 - 1e-6);
+  return std::abs(deviation) * reach;
+}
+
 BBox mapRegion(const BBox& box, const std::vector<float>& m) {
   BBox result;
   result.tl = RobustEstimator::mapPoint(m, box.tl);

@@ -24,6 +24,10 @@ double matchWeight(int typeRows, int type0Rows);
 bool passesBackgroundTest(double distance, double backgroundDistance);
 // ...and clearly unlike the model feature's distance to an arbitrary feature.
 bool passesChanceTest(double distance, double mean, double deviation);
+// A distance nearer the mean than this fails the chance test for certain: a
+// little short of the test's own bound, far beyond its rounding. NaN where
+// the deviation is not a number (no distance is certain then).
+double certainChanceFailureReach(double deviation);
 
 // The four corners of `box` mapped through the row-major 3x3 `transform`.
 BBox mapRegion(const BBox& box, const std::vector<float>& transform);

@@ -75,6 +75,26 @@ TEST(DetectionRules, ChanceMatchesAreThoseNearTheTypicalDistance) {
         << c.d << " against " << c.mean << " +- " << c.deviation;
 }
 
+// Nearer the mean than the certain reach every distance fails, and just
+// beyond the test's own bound (a hair past the reach) it passes; deviations
+// that are not numbers leave nothing certain.
+TEST(DetectionRules, DistancesWithinTheCertainReachFailTheChanceTest) {
+  for (double deviation : {10.0, -10.0, 1e-3, 1e6, 0.0}) {
+    const double reach = certainChanceFailureReach(deviation);
+    for (double mean : {0.0, 100.0, 5e5}) {
+      for (double share : {0.0, 0.5, 0.999, 0.9999999}) {
+        EXPECT_FALSE(passesChanceTest(mean + share * reach, mean, deviation)) << deviation << " " << share;
+        EXPECT_FALSE(passesChanceTest(mean - share * reach, mean, deviation)) << deviation << " " << share;
+      }
+      if (deviation != 0.0) {
+        EXPECT_TRUE(passesChanceTest(mean + 1.00001 * reach, mean, deviation)) << deviation;
+      }
+    }
+  }
+  EXPECT_TRUE(std::isnan(certainChanceFailureReach(std::nan(""))));
+  EXPECT_EQ(certainChanceFailureReach(INFINITY), INFINITY);
+}
+
 TEST(DetectionRules, RegionIsMappedWithProjectiveDivision) {
   // Scale 2, then (10, 20); the last row doubles every homogeneous coordinate.
   const std::vector<float> m = {4, 0, 20, 0, 4, 40, 0, 0, 2};
