@@ -124,6 +124,8 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
     const double rhoF = q.computeSimilarity(&fgModel), rhoB = q.computeSimilarity(&bgModel);
 
     double W = 0, X = 0, Y = 0, R = 0, E = 0, Bq = 0, Fm = 0;
+    // Histograms made alike share their bins: one index then reads all three.
+    const bool sharedBins = q.sameBins(fgModel) && q.sameBins(bgModel);
     // The window's last row and column are left out.
     for (int y = wy1; y < wy2; ++y) {
       const uchar* row = pixels.ptr<uchar>(y);
@@ -133,10 +135,12 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
         const double d = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry);
         if (!(d <= 1)) continue;
         const uchar* px = row + 3 * x;
-        const double qv = q.getValue(px[0], px[1], px[2]);
-        const double fv = fgModel.getValue(px[0], px[1], px[2]);
+        const long bin = sharedBins ? q.binIndex(px[0], px[1], px[2]) : -1;
+        const double qv = sharedBins ? q.valueAt(bin) : q.getValue(px[0], px[1], px[2]);
+        const double fv = sharedBins ? fgModel.valueAt(bin) : fgModel.getValue(px[0], px[1], px[2]);
+        const double bv = sharedBins ? bgModel.valueAt(bin) : bgModel.getValue(px[0], px[1], px[2]);
         const double rf = std::sqrt(fv / qv);
-        const double rb = std::sqrt(bgModel.getValue(px[0], px[1], px[2]) / qv);
+        const double rb = std::sqrt(bv / qv);
         double w = rf / rhoF - rb / rhoB;
         if (w < 0) w = 0;
         const double ox = -dx, oy = -dy;  // offsets from the centre, x - cx and y - cy

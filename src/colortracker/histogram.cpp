@@ -12,17 +12,6 @@ size_t Histogram::binCount() const {
   return n * n * n;
 }
 
-long Histogram::binIndex(int a, int b, int c) const {
-  auto bin = [this](int v) {
-    if (v < 0 || v >= valueRange) return -1;
-    const int q = int(float(v) * invBinWidth);
-    return q < binsPerChannel ? q : -1;
-  };
-  const int qa = bin(a), qb = bin(b), qc = bin(c);
-  if (qa < 0 || qb < 0 || qc < 0) return -1;
-  return (long(qa) * binsPerChannel + qb) * binsPerChannel + qc;
-}
-
 void Histogram::insertValues(std::vector<int>& ch1, std::vector<int>& ch2, std::vector<int>& ch3,
                              std::vector<double>& weights) {
   prepareBins();
@@ -44,12 +33,6 @@ double Histogram::computeSimilarity(Histogram* other) {
   double sum = 0.0;
   for (size_t i = 0; i < n; ++i) sum += std::sqrt(data[i] * other->data[i]);
   return sum;
-}
-
-double Histogram::getValue(int a, int b, int c) {
-  const long index = binIndex(a, b, c);
-  if (index < 0 || size_t(index) >= data.size()) return 0.0;
-  return data[size_t(index)];
 }
 
 void Histogram::clear() { std::fill(data.begin(), data.end(), 0.0); }

@@ -36,7 +36,23 @@ class Histogram {
 
   // Value of the bin holding colour (a, b, c); 0 for a colour outside the
   // range or a histogram that has no bins yet.
-  double getValue(int a, int b, int c);
+  double getValue(int a, int b, int c) const { return valueAt(binIndex(a, b, c)); }
+  // Whether every colour falls in the same bin of both histograms, so that
+  // one bin index reads both.
+  bool sameBins(const Histogram& other) const {
+    return binsPerChannel == other.binsPerChannel && valueRange == other.valueRange &&
+           invBinWidth == other.invBinWidth;
+  }
+  // Flat bin index of a colour, or -1 when the colour has no bin.
+  long binIndex(int a, int b, int c) const {
+    const int qa = bin(a), qb = bin(b), qc = bin(c);
+    if (qa < 0 || qb < 0 || qc < 0) return -1;
+    return (long(qa) * binsPerChannel + qb) * binsPerChannel + qc;
+  }
+  // Value of a bin by its index; 0 for -1 or a bin the histogram lacks.
+  double valueAt(long index) const {
+    return index < 0 || std::size_t(index) >= data.size() ? 0.0 : data[std::size_t(index)];
+  }
 
   void clear();
   void normalize();
@@ -56,6 +72,9 @@ class Histogram {
 
  private:
   std::size_t binCount() const;
-  // Flat bin index of a colour, or -1 when the colour has no bin.
-  long binIndex(int a, int b, int c) const;
+  int bin(int v) const {
+    if (v < 0 || v >= valueRange) return -1;
+    const int q = int(float(v) * invBinWidth);
+    return q < binsPerChannel ? q : -1;
+  }
 };

@@ -84,6 +84,24 @@ TEST(Histogram, ColoursOutsideTheRangeHaveNoBin) {
   EXPECT_EQ(h.getValue(0, 0, 300), 0.0);
 }
 
+// Only histograms whose every colour falls in the same bin share an index:
+// not one of other bins, nor one whose bins are not made yet.
+TEST(Histogram, OneIndexReadsHistogramsOfTheSameBins) {
+  const Histogram red = filled({kRed}), grey = filled({kGrey});
+  Histogram coarse(8, 256), unmade(16, 256);
+  std::vector<int> c1{255}, c2{0}, c3{17};
+  std::vector<double> none;
+  coarse.insertValues(c1, c2, c3, none);
+  EXPECT_TRUE(red.sameBins(grey));
+  EXPECT_FALSE(red.sameBins(coarse));
+  EXPECT_FALSE(red.sameBins(unmade));
+  const long bin = red.binIndex(kRed.a, kRed.b, kRed.c);
+  EXPECT_EQ(red.valueAt(bin), 1.0);
+  EXPECT_EQ(grey.valueAt(bin), grey.getValue(kRed.a, kRed.b, kRed.c));
+  EXPECT_EQ(red.valueAt(-1), 0.0);
+  EXPECT_EQ(unmade.valueAt(bin), 0.0);
+}
+
 TEST(Histogram, SimilarityIsTheBhattacharyyaCoefficient) {
   Histogram mixed = filled({kDark, kGrey});
   Histogram dark = filled({kDark});
