@@ -118,10 +118,13 @@ int drawFeature(const float* v, int size) {
   return top[drawBelow(count)];
 }
 
-// The heap of branches not taken: least distance on top.
-bool fartherBranch(const KdForest::Scratch::Branch& a, const KdForest::Scratch::Branch& b) {
-  return b.mindist < a.mindist;
-}
+// The heap of branches not taken: least distance on top. A type of its own,
+// so that the heap's operations take the comparison inline.
+struct FartherBranch {
+  bool operator()(const KdForest::Scratch::Branch& a, const KdForest::Scratch::Branch& b) const {
+    return b.mindist < a.mindist;
+  }
+};
 
 }  // namespace
 
@@ -219,7 +222,7 @@ KdForest::Neighbour KdForest::nearest(const float* query, int checks, Scratch& s
   std::vector<Scratch::Branch>& heap = scratch.heap;
   while (!heap.empty()) {
     const Scratch::Branch branch = heap.front();
-    std::pop_heap(heap.begin(), heap.end(), fartherBranch);
+    std::pop_heap(heap.begin(), heap.end(), FartherBranch());
     heap.pop_back();
     if (checkCount >= checks && found) break;
     searchFrom(branch.node, branch.mindist, query, checks, checkCount, best, found, scratch);
@@ -259,7 +262,7 @@ void KdForest::searchFrom(int node, float mindist, const float* query, int check
     // index's own results depend on what the thread searched before.)
     if ((farDistance < worst() || !found) && scratch.heap.size() < size_t(data.rows)) {
       scratch.heap.push_back(Scratch::Branch{farther, farDistance});
-      std::push_heap(scratch.heap.begin(), scratch.heap.end(), fartherBranch);
+      std::push_heap(scratch.heap.begin(), scratch.heap.end(), FartherBranch());
     }
     node = nearer;
   }

@@ -24,7 +24,7 @@ constexpr int kChunkKeypoints = 128;
 // the integral image is exactly bilinear within each pixel. Its sums are
 // whole numbers, the same as doubles whatever type holds them.
 template <class Sum>
-double areaUpTo(const cv::Mat& integral, double x, double y) {
+inline __attribute__((always_inline)) double areaUpTo(const cv::Mat& integral, double x, double y) {
   const int x0 = std::min(static_cast<int>(x), integral.cols - 2);
   const int y0 = std::min(static_cast<int>(y), integral.rows - 2);
   const double fx = x - x0;
