@@ -128,19 +128,11 @@ struct FartherBranch {
 
 }  // namespace
 
-KdForest::KdForest(const cv::Mat& rows, int trees) {
-  if (rows.empty() || rows.type() != CV_32FC1 || trees < 1) return;
-  data = rows.clone();
-  build(trees);
-}
+KdForest::KdForest(const cv::Mat& rows, int trees) : KdForest(rows.clone(), trees) {}
 
 KdForest::KdForest(cv::Mat&& rows, int trees) {
   if (rows.empty() || rows.type() != CV_32FC1 || trees < 1) return;
   data = rows.isContinuous() ? std::move(rows) : rows.clone();
-  build(trees);
-}
-
-void KdForest::build(int trees) {
   const int count = data.rows;
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);

@@ -54,7 +54,6 @@ class KdForest {
     int child1, child2;
   };
 
-  void build(int trees);
   int divide(int* indices, int count, float* mean, float* variance);
   int split(int* indices, int count, float* mean, float* variance, int& feature, float& value) const;
   void searchFrom(int node, float mindist, const float* query, int checks, int& checkCount,

@@ -117,9 +117,8 @@ EXACT_ATAN_INLINE void sampleGradients(const SiftLayout& layout, const float* va
             };
             const typename Four::F angle = exact_atan::atan2Lanes<Four>(gather(blockY), gather(blockX));
             const F angles[4] = {angle.low.low, angle.low.high, angle.high.low, angle.high.high};
-            for (int j = 0; j < 4; ++j)
-                if (j == 0 || member[j] != n)
-                    placeAngle(member[j], angles[j]);
+            for (int j = 0; j < 4 && n + j < count; ++j)
+                placeAngle(n + j, angles[j]);
         }
         for (int n = 0; n < count; ++n) {
             const int p = layout.weighedPixels[first + n].pixel;
