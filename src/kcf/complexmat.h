@@ -68,6 +68,28 @@ class ComplexMat_ {
     return mat_const_operator([](std::complex<T>& v) { v = std::conj(v); });
   }
 
+  // This times the conjugate of rhs, element by element: (*this) * rhs.conj()
+  // without the conjugate's copy.
+  ComplexMat_ mul_conj(const ComplexMat_& rhs) const {
+    return mat_mat_operator([](std::complex<T>& a, const std::complex<T>& b) { a *= std::conj(b); }, rhs);
+  }
+
+  // In place, the value of *this * keep + rhs * learn with the operations of
+  // that expression, without its three copies.
+  void blend(const T& keep, const ComplexMat_& rhs, const T& learn) {
+    TRACKER_CHECK(rhs.n_channels == n_channels && rhs.cols == cols && rhs.rows == rows, "src/kcf/complexmat");
+    for (int i = 0; i < n_channels; ++i) {
+      std::vector<std::complex<T>>& lhs = p_data[i];
+      const std::vector<std::complex<T>>& other = rhs.p_data[i];
+      for (size_t j = 0; j < lhs.size(); ++j) {
+        std::complex<T> learnt = other[j];
+        learnt *= learn;
+        lhs[j] *= keep;
+        lhs[j] += learnt;
+      }
+    }
+  }
+
   ComplexMat_ operator*(const T& s) const {
     return mat_const_operator([s](std::complex<T>& v) { v *= s; });
   }

@@ -21,6 +21,7 @@ const int kOrientBins = 9;
 const int kFhogMode = 2;
 const int kBinMode = -1;
 const float kClip = 0.2f;
+const int kInverseFlags = cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT;
 
 cv::Point2f centreOf(const BBox& b) {
   return {(b.tl.x + b.tr.x + b.bl.x + b.br.x) * 0.25f, (b.tl.y + b.tr.y + b.bl.y + b.br.y) * 0.25f};
@@ -214,8 +215,8 @@ void KCF_Tracker::setTrackerPosition(BBox& bbox, cv::Mat& img, bool no_reinit, d
 void KCF_Tracker::blendModel(const ComplexMat_<float>& xf, const ComplexMat_<float>& alphaf,
                              double rate) {
   const float keep = float(1 - rate), learn = float(rate);
-  p_model_spectra = p_model_spectra * keep + xf * learn;
-  p_model_alpha = p_model_alpha * keep + alphaf * learn;
+  p_model_spectra.blend(keep, xf, learn);
+  p_model_alpha.blend(keep, alphaf, learn);
 }
 
 ComplexMat_<float> KCF_Tracker::windowSpectrum(const WorkingArea& working) {
@@ -285,20 +286,18 @@ ComplexMat_<float> KCF_Tracker::gaussian_correlation(const ComplexMat_<float>& x
     yy = xx;
   } else {
     yy = yf.total_sqr_mag() / float(yf.cols * yf.rows);
-    xyf = xf * yf.conj();
+    xyf = xf.mul_conj(yf);
   }
-  const cv::Mat xy = ifft2(xyf);
-  cv::Mat xy_sum(xf.rows, xf.cols, CV_32F);
-  const int channels = xy.channels();
-  for (int r = 0; r < xy.rows; ++r) {
-    const float* in = xy.ptr<float>(r);
-    float* out = xy_sum.ptr<float>(r);
-    for (int c = 0; c < xy.cols; ++c) {
-      float sum = 0;
-      for (int ch = 0; ch < channels; ++ch) sum += in[c * channels + ch];
-      out[c] = sum;
+  // The channels' inverses summed per element in channel order, as the sum
+  // over a merged matrix's channels would be, without the merge.
+  const std::vector<cv::Mat> xy = ifft2Channels(xyf);
+  cv::Mat xy_sum = cv::Mat::zeros(xf.rows, xf.cols, CV_32F);
+  for (const cv::Mat& channel : xy)
+    for (int r = 0; r < channel.rows; ++r) {
+      const float* in = channel.ptr<float>(r);
+      float* out = xy_sum.ptr<float>(r);
+      for (int c = 0; c < channel.cols; ++c) out[c] += in[c];
     }
-  }
   const float numel_inv = 1.0f / float(xf.rows * xf.cols * xf.n_channels);
   cv::Mat d = ((xx + yy) - 2 * xy_sum) * numel_inv;
   cv::max(d, 0, d);
@@ -327,18 +326,21 @@ ComplexMat_<float> KCF_Tracker::fft2(const std::vector<cv::Mat>& input, const cv
 }
 
 cv::Mat KCF_Tracker::ifft2(const ComplexMat_<float>& spectrum) {
-  const int flags = cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT;
   cv::Mat result;
   if (spectrum.n_channels == 1) {
-    cv::dft(spectrum.to_cv_mat(), result, flags);
+    cv::dft(spectrum.to_cv_mat(), result, kInverseFlags);
     return result;
   }
-  std::vector<cv::Mat> channels(spectrum.n_channels);
-  forEachChunk(spectrum.n_channels, [&](int i) {
-    cv::dft(spectrum.channel_to_cv_mat(i), channels[size_t(i)], flags);
-  });
-  cv::merge(channels, result);
+  cv::merge(ifft2Channels(spectrum), result);
   return result;
+}
+
+std::vector<cv::Mat> KCF_Tracker::ifft2Channels(const ComplexMat_<float>& spectrum) {
+  std::vector<cv::Mat> channels(size_t(spectrum.n_channels));
+  forEachChunk(spectrum.n_channels, [&](int i) {
+    cv::dft(spectrum.channel_to_cv_mat(i), channels[size_t(i)], kInverseFlags);
+  });
+  return channels;
 }
 
 cv::Mat KCF_Tracker::circshift(const cv::Mat& patch, int shift_x, int shift_y) {

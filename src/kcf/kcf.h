@@ -74,6 +74,8 @@ class KCF_Tracker {
   static ComplexMat_<float> fft2(const cv::Mat& input);
   static ComplexMat_<float> fft2(const std::vector<cv::Mat>& input, const cv::Mat& window);
   static cv::Mat ifft2(const ComplexMat_<float>& spectrum);
+  // The real inverse of each channel (ifft2's channels before the merge).
+  static std::vector<cv::Mat> ifft2Channels(const ComplexMat_<float>& spectrum);
   static cv::Mat circshift(const cv::Mat& patch, int shift_x, int shift_y);
   static cv::Mat gaussian_shaped_labels(double sigma, int n_cols, int n_rows);
   static cv::Mat cosine_window_function(int n_cols, int n_rows);

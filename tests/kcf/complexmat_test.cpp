@@ -32,6 +32,11 @@ TEST(ComplexMat, ElementWiseArithmeticMatchesStdComplex) {
   EXPECT_EQ(x.conj().p_data, matrix(cf(1, -2), cf(-3, -0.5f), cf(0, 1), cf(4, -4)).p_data);
   EXPECT_EQ(x.sqr_mag().p_data, matrix(cf(5, 0), cf(9.25f, 0), cf(1, 0), cf(32, 0)).p_data);
   EXPECT_FLOAT_EQ(x.total_sqr_mag(), 5 + 9.25f + 1 + 32);
+  // The fused forms give the bits of the expressions they stand for.
+  EXPECT_EQ(x.mul_conj(y).p_data, (x * y.conj()).p_data);
+  ComplexMat_<float> blended = x;
+  blended.blend(0.98f, y, 0.02f);
+  EXPECT_EQ(blended.p_data, (x * 0.98f + y * 0.02f).p_data);
 }
 
 TEST(ComplexMat, ChannelRoundTripsThroughTwoChannelMatrix) {
