@@ -223,6 +223,12 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
             levels.emplace_back(levelStorage[j], capacity[j], cols);
     }
     const HeldRows whole{source, 0};
+    const std::pair<int, int> searchedRows = searchedRowRange(rows);
+    // Rows around a searched row whose responses the search and the
+    // refinement read.
+    const int responseReach = std::max(radius, refinementMargin);
+    responseStorage.resize(size_t(levelCount));
+    std::vector<HeldRows> responses(static_cast<size_t>(levelCount));
 
     // Refined keypoints per level and band, accepted when the octave is
     // done: level by level, in row order, each marking its pixel for the
@@ -250,13 +256,39 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
 
         const int firstBand = s * perStep;
         const int stepBands = std::min(bands, firstBand + perStep) - firstBand;
+        const int searchFirst = std::max(firstBand * rowBandRows, searchedRows.first);
+        const int searchEnd = std::min(std::min(rows, (firstBand + stepBands) * rowBandRows), searchedRows.second);
+        if (searchFirst >= searchEnd)
+            continue;
+        // Every level's responses on the rows that this step's searches and
+        // refinements read, made once for the three searches that read each.
+        const int responseFirst = std::max(0, searchFirst - responseReach);
+        const int responseEnd = std::min(rows, searchEnd + responseReach);
+        const int responseRows = responseEnd - responseFirst;
+        for (size_t j = 0; j < size_t(levelCount); ++j) {
+            responses[j].first = responseFirst;
+            responses[j].image = responseStorage[j].view(responseRows, cols, CV_32F);
+        }
+        const int parts = stepBands;
+        forEachChunk(levelCount * parts, [&](int chunk) {
+            const size_t j = size_t(chunk / parts);
+            const int part = chunk % parts;
+            const int first = responseFirst + responseRows * part / parts;
+            const int end = responseFirst + responseRows * (part + 1) / parts;
+            cv::Mat out = responses[j].image.rowRange(first - responseFirst, end - responseFirst);
+            hessianResponseRows(levels[j].rows(), rows, sigma[j] * sigma[j], first, end, out);
+        });
         forEachChunk(searched * stepBands, [&](int chunk) {
-            const int k = 1 + chunk / stepBands;
+            const size_t k = size_t(1 + chunk / stepBands);
             const int band = firstBand + chunk % stepBands;
-            const float sigmas[3] = {sigma[size_t(k) - 1], sigma[size_t(k)], sigma[size_t(k) + 1]};
-            findBandKeypoints(levels[size_t(k) - 1].rows(), levels[size_t(k)].rows(),
-                              levels[size_t(k) + 1].rows(), sigmas, band * rowBandRows,
-                              std::min(rows, (band + 1) * rowBandRows), refined[size_t((k - 1) * bands + band)]);
+            ResponseLevels around;
+            around.below = responses[k - 1];
+            around.current = responses[k];
+            around.above = responses[k + 1];
+            around.level = levels[k].rows();
+            around.octaveRows = rows;
+            findBandKeypoints(around, sigma[k], std::max(band * rowBandRows, searchFirst),
+                              std::min((band + 1) * rowBandRows, searchEnd), refined[(k - 1) * size_t(bands) + size_t(band)]);
         });
     }
     for (const std::vector<RefinedKeypoint>& band : refined)
@@ -264,39 +296,24 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
             acceptKeypoint(keypoint, pixelDistance);
 }
 
-void HessianDetector::findBandKeypoints(const HeldRows& below, const HeldRows& level, const HeldRows& above,
-                                        const float sigmas[3], int first, int end,
-                                        std::vector<RefinedKeypoint>& refined) const
+std::pair<int, int> HessianDetector::searchedRowRange(int rows) const
 {
     const int radius = extremumWindowRadius();
-    const float curScale = sigmas[1];
-    const int rows = visited.rows; // the octave's, as its marks have them
-    const int cols = level.image.cols;
-    const int rowStart = std::max(radius + 1, par.border);
-    const int rowEnd = std::min(rows - par.border, rows - radius - 1);
+    return {std::max(radius + 1, par.border), std::min(rows - par.border, rows - radius - 1)};
+}
+
+void HessianDetector::findBandKeypoints(const ResponseLevels& levels, float curScale, int searchFirst,
+                                        int searchEnd, std::vector<RefinedKeypoint>& refined) const
+{
+    const int radius = extremumWindowRadius();
+    const int cols = levels.level.image.cols;
     const int colEnd = std::min(cols - par.border, cols - radius - 1);
     const int colStart = std::max(radius + 1, par.border);
     const cv::v_float32x4 positive = cv::v_setall_f32(positiveLimit);
     const cv::v_float32x4 negative = cv::v_setall_f32(negativeLimit);
-    const int searchFirst = std::max(first, rowStart);
-    const int searchEnd = std::min(end, rowEnd);
     if (searchFirst >= searchEnd)
         return;
-    // Kept by the thread from band to band: allocated once per thread.
-    thread_local ImageStorage bandStorage[3];
-    ResponseLevels levels;
-    levels.level = level;
-    levels.octaveRows = rows;
-    const int responseFirst = std::max(0, searchFirst - std::max(radius, refinementMargin));
-    const int responseEnd = std::min(rows, searchEnd + std::max(radius, refinementMargin));
-    const HeldRows* images[3] = {&below, &level, &above};
-    HeldRows* responses[3] = {&levels.below, &levels.current, &levels.above};
-    for (int k = 0; k < 3; ++k) {
-        responses[k]->first = responseFirst;
-        responses[k]->image = bandStorage[k].view(responseEnd - responseFirst, cols, CV_32F);
-        hessianResponseRows(*images[k], rows, sigmas[k] * sigmas[k], responseFirst, responseEnd,
-                            responses[k]->image);
-    }
+    const int responseFirst = levels.current.first;
 
     RefinedKeypoint keypoint;
     const auto consider = [&](int r, int c) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -72,12 +73,13 @@ public:
         float response;
         int type;
     };
+    // The rows [first, end) of an octave of `rows` rows in which extrema are
+    // searched.
+    std::pair<int, int> searchedRowRange(int rows) const;
     // The refined extrema of rows [first, end) of a level of scale curScale,
-    // in row order; below, level and above hold the rows of the smoothed
-    // levels around them that their responses and refinement read, and
-    // sigmas[0], [1] and [2] are the three levels' smoothings.
-    void findBandKeypoints(const HeldRows& below, const HeldRows& level, const HeldRows& above,
-                           const float sigmas[3], int first, int end,
+    // in row order, of which all are searched; `levels` holds the responses
+    // and the smoothed level's rows that the search and refinement read.
+    void findBandKeypoints(const ResponseLevels& levels, float curScale, int first, int end,
                            std::vector<RefinedKeypoint>& refined) const;
     // Refines and accepts the extremum at (r, c) of responseCurrent, between
     // responseBelow and responseAbove, with the type read on smoothed.
@@ -118,8 +120,9 @@ public:
     cv::Mat responseAbove;
 
 private:
-    // The rows held of each level of an octave.
+    // The rows held of each level of an octave, and of its responses.
     std::vector<ImageStorage> levelStorage;
+    std::vector<ImageStorage> responseStorage;
     // This octave's first level and the next one's, turned round octave by
     // octave.
     ImageStorage firstLevelStorage[2];
