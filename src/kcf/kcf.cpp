@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -141,7 +142,7 @@ void KCF_Tracker::init(cv::Mat& img, BBox& region) {
 void KCF_Tracker::track(cv::Mat& img) {
   // Both windows of the frame, before and after the move, in one area.
   const WorkingArea working = windowArea(img, true);
-  const ComplexMat_<float> zf = windowSpectrum(working);
+  ComplexMat_<float> zf = windowSpectrum(working);
   const ComplexMat_<float> kzf =
       gaussian_correlation(zf, p_model_spectra, p_kernel_bandwidth, false);
   const cv::Mat response = ifft2(p_model_alpha * kzf);
@@ -158,7 +159,14 @@ void KCF_Tracker::track(cv::Mat& img) {
   p_target.cy += loc.y * p_cell_px;
 
   ComplexMat_<float> xf, alphaf;
-  train(working, xf, alphaf);
+  if (loc.x == 0 && loc.y == 0) {
+    // Not moved: the window to learn from is the one just searched, whose
+    // spectra are those a new extraction would give.
+    xf = std::move(zf);
+    alphaf = regressionSpectrum(xf);
+  } else {
+    train(working, xf, alphaf);
+  }
   blendModel(xf, alphaf, p_update_rate);
 }
 
@@ -229,8 +237,12 @@ ComplexMat_<float> KCF_Tracker::windowSpectrum(const WorkingArea& working) {
 void KCF_Tracker::train(const WorkingArea& working, ComplexMat_<float>& xf,
                         ComplexMat_<float>& alphaf) {
   xf = windowSpectrum(working);
+  alphaf = regressionSpectrum(xf);
+}
+
+ComplexMat_<float> KCF_Tracker::regressionSpectrum(const ComplexMat_<float>& xf) {
   const ComplexMat_<float> kf = gaussian_correlation(xf, xf, p_kernel_bandwidth, true);
-  alphaf = p_label_spectrum / (kf + float(p_ridge));
+  return p_label_spectrum / (kf + float(p_ridge));
 }
 
 cv::Mat KCF_Tracker::get_subwindow(const cv::Mat& input, int cx, int cy, int width, int height) {

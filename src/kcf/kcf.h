@@ -89,6 +89,8 @@ class KCF_Tracker {
   // Spectra of the windowed features at the current centre.
   ComplexMat_<float> windowSpectrum(const WorkingArea& working);
   void train(const WorkingArea& working, ComplexMat_<float>& xf, ComplexMat_<float>& alphaf);
+  // The filter's coefficients learnt from the spectra xf.
+  ComplexMat_<float> regressionSpectrum(const ComplexMat_<float>& xf);
   void blendModel(const ComplexMat_<float>& xf, const ComplexMat_<float>& alphaf, double rate);
   // Area of `bbox` over the current region size, both in frame pixels.
   double sizeRatio(BBox& bbox) const;
