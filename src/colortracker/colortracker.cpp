@@ -124,8 +124,18 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
     const double rhoF = q.computeSimilarity(&fgModel), rhoB = q.computeSimilarity(&bgModel);
 
     double W = 0, X = 0, Y = 0, R = 0, E = 0, Bq = 0, Fm = 0;
-    // Histograms made alike share their bins: one index then reads all three.
+    // Histograms made alike share their bins: one index then reads all three,
+    // and a pixel's weight depends on its bin alone, worked out when a pixel
+    // first reads the bin in this iteration.
     const bool sharedBins = q.sameBins(fgModel) && q.sameBins(bgModel);
+    const auto weigh = [&](double qv, double fv, double bv) {
+      const double rf = std::sqrt(fv / qv);
+      const double rb = std::sqrt(bv / qv);
+      double w = rf / rhoF - rb / rhoB;
+      if (w < 0) w = 0;
+      return BinWeight{qv, fv, w, rb > rf};
+    };
+    binWeights.startIteration(q.data.size());
     // The window's last row and column are left out.
     for (int y = wy1; y < wy2; ++y) {
       const uchar* row = pixels.ptr<uchar>(y);
@@ -135,22 +145,26 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
         const double d = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry);
         if (!(d <= 1)) continue;
         const uchar* px = row + 3 * x;
+        BinWeight pixel;
         const long bin = sharedBins ? q.binIndex(px[0], px[1], px[2]) : -1;
-        const double qv = sharedBins ? q.valueAt(bin) : q.getValue(px[0], px[1], px[2]);
-        const double fv = sharedBins ? fgModel.valueAt(bin) : fgModel.getValue(px[0], px[1], px[2]);
-        const double bv = sharedBins ? bgModel.valueAt(bin) : bgModel.getValue(px[0], px[1], px[2]);
-        const double rf = std::sqrt(fv / qv);
-        const double rb = std::sqrt(bv / qv);
-        double w = rf / rhoF - rb / rhoB;
-        if (w < 0) w = 0;
+        if (bin >= 0) {
+          const BinWeight* known = binWeights.find(bin);
+          pixel = known ? *known
+                        : binWeights.keep(bin, weigh(q.valueAt(bin), fgModel.valueAt(bin),
+                                                     bgModel.valueAt(bin)));
+        } else {
+          pixel = weigh(q.getValue(px[0], px[1], px[2]), fgModel.getValue(px[0], px[1], px[2]),
+                        bgModel.getValue(px[0], px[1], px[2]));
+        }
+        const double w = pixel.w;
         const double ox = -dx, oy = -dy;  // offsets from the centre, x - cx and y - cy
         W += kKernel * w;
         X += ox * kKernel * w;
         Y += oy * kKernel * w;
         R += std::sqrt((ox / hw0) * (ox / hw0) + (oy / hh0) * (oy / hh0)) * kKernel * w;
         E += w * kKernel * (1 - d);
-        if (rb > rf) Bq += qv;
-        Fm += fv;
+        if (pixel.backgroundLike) Bq += pixel.q;
+        Fm += pixel.f;
       }
     }
 

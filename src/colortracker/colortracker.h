@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
+#include "colortracker/bin_weights.h"
 #include "colortracker/histogram.h"
 
 // Scale-adaptive mean-shift tracker on the colour distribution of the object
@@ -27,6 +28,8 @@ class ColorTracker {
   Histogram bgModel;
   double nominalWidth = 0, nominalHeight = 0;  // size the region is pulled towards
   double confidence = 0;                       // of the last track, in [0, 1]
+  // The mean shift's per-bin weights of its current iteration (scratch).
+  BinWeights binWeights;
 
   ColorTracker();
 
