@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 #include "base/parallel_chunks.h"
@@ -11,6 +13,23 @@ namespace {
 
 // Keypoints described by one thread in one go.
 constexpr int describedPerChunk = 64;
+
+// What a thread describes a chunk's keypoints with: patches are described a
+// group at a time, one per vector lane, each sampled by a shape of its own.
+struct ChunkTools {
+    ChunkTools(const SIFTDescriptor& descriptor, const ShapeParams& shapePar)
+        : group(descriptor)
+        , patches(size_t(group.width()))
+        , members(size_t(group.width()))
+    {
+        for (int k = 0; k < group.width(); ++k)
+            shapes.emplace_back(shapePar);
+    }
+    SiftGroupDescription group;
+    std::vector<SimShape> shapes;
+    std::vector<const cv::Mat*> patches;
+    std::vector<int> members;
+};
 
 // Keeps, in their order, the `bound` keypoints of largest response
 // magnitude, the earlier ones first among equals.
@@ -83,17 +102,28 @@ void SimHessianDetector::describeFoundKeypoints()
     keys.resize(kept + found.size());
     Keypoint* described = keys.data() + kept;
     std::vector<unsigned char> fits(found.size(), 0);
-    // Every keypoint is described on its own, so the split cannot change a
-    // result; chunks only keep the per-thread set-up small.
+    // Every keypoint is described on its own, so neither the split nor which
+    // chunk's tools a chunk takes over can change a result.
     const int chunks = (count + describedPerChunk - 1) / describedPerChunk;
+    // Making a chunk's tools costs about as much as describing a few of its
+    // keypoints: each is made once per thread and passed on to later chunks.
+    std::mutex idleLock;
+    std::vector<std::unique_ptr<ChunkTools>> idle;
     forEachChunk(chunks, [&](int chunk) {
-        // Patches are described a group at a time, one per vector lane.
-        SiftGroupDescription group(descriptor);
-        std::vector<SimShape> shapes;
-        for (int k = 0; k < group.width(); ++k)
-            shapes.emplace_back(shapePar); // each with a patch of its own
-        std::vector<const cv::Mat*> patches(size_t(group.width()));
-        std::vector<int> members(size_t(group.width()));
+        std::unique_ptr<ChunkTools> tools;
+        {
+            const std::lock_guard<std::mutex> hold(idleLock);
+            if (!idle.empty()) {
+                tools = std::move(idle.back());
+                idle.pop_back();
+            }
+        }
+        if (!tools)
+            tools = std::make_unique<ChunkTools>(descriptor, shapePar);
+        SiftGroupDescription& group = tools->group;
+        std::vector<SimShape>& shapes = tools->shapes;
+        std::vector<const cv::Mat*>& patches = tools->patches;
+        std::vector<int>& members = tools->members;
         int pending = 0;
         const auto describePending = [&]() {
             group.describe(patches.data(), pending);
@@ -125,6 +155,8 @@ void SimHessianDetector::describeFoundKeypoints()
         }
         if (pending > 0)
             describePending();
+        const std::lock_guard<std::mutex> hold(idleLock);
+        idle.push_back(std::move(tools));
     });
     size_t end = kept;
     for (size_t i = 0; i < found.size(); ++i) {
