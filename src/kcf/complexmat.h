@@ -71,13 +71,15 @@ class ComplexMat_ {
   // This times the conjugate of rhs, element by element: (*this) * rhs.conj()
   // without the conjugate's copy.
   ComplexMat_ mul_conj(const ComplexMat_& rhs) const {
-    return mat_mat_operator([](std::complex<T>& a, const std::complex<T>& b) { a *= std::conj(b); }, rhs);
+    return mat_mat_operator(
+        [](std::complex<T>& a, const std::complex<T>& b) { a *= std::conj(b); }, rhs);
   }
 
   // In place, the value of *this * keep + rhs * learn with the operations of
   // that expression, without its three copies.
   void blend(const T& keep, const ComplexMat_& rhs, const T& learn) {
-    TRACKER_CHECK(rhs.n_channels == n_channels && rhs.cols == cols && rhs.rows == rows, "src/kcf/complexmat");
+    TRACKER_CHECK(rhs.n_channels == n_channels && rhs.cols == cols && rhs.rows == rows,
+                  "src/kcf/complexmat");
     for (int i = 0; i < n_channels; ++i) {
       std::vector<std::complex<T>>& lhs = p_data[i];
       const std::vector<std::complex<T>>& other = rhs.p_data[i];

@@ -257,7 +257,8 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
         const int firstBand = s * perStep;
         const int stepBands = std::min(bands, firstBand + perStep) - firstBand;
         const int searchFirst = std::max(firstBand * rowBandRows, searchedRows.first);
-        const int searchEnd = std::min(std::min(rows, (firstBand + stepBands) * rowBandRows), searchedRows.second);
+        const int stepEnd = std::min(rows, (firstBand + stepBands) * rowBandRows);
+        const int searchEnd = std::min(stepEnd, searchedRows.second);
         if (searchFirst >= searchEnd)
             continue;
         // Every level's responses on the rows that this step's searches and
@@ -288,7 +289,8 @@ void HessianDetector::detectOctaveKeypoints(const cv::Mat& source, float sourceS
             around.level = levels[k].rows();
             around.octaveRows = rows;
             findBandKeypoints(around, sigma[k], std::max(band * rowBandRows, searchFirst),
-                              std::min((band + 1) * rowBandRows, searchEnd), refined[(k - 1) * size_t(bands) + size_t(band)]);
+                              std::min((band + 1) * rowBandRows, searchEnd),
+                              refined[(k - 1) * size_t(bands) + size_t(band)]);
         });
     }
     for (const std::vector<RefinedKeypoint>& band : refined)
