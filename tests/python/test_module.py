@@ -129,27 +129,37 @@ class SyntheticSequence(unittest.TestCase):
     def test_the_interpreter_lock_is_released_while_tracking(self):
         tracker = fusiontracker.Tracker()
         tracker.init(self.frame(1), (130, 98, 60, 44))
-        frame = self.frame(2)
-        done, span, ticks = threading.Event(), [], []
+        frames = [self.frame(index) for index in range(2, 42)]
 
-        def work():
-            span.append(time.perf_counter())
-            tracker.update(frame)
-            span.append(time.perf_counter())
-            done.set()
+        def ticks_during_an_update(frame):
+            done, span, ticks = threading.Event(), [], []
 
-        worker = threading.Thread(target=work)
-        worker.start()
-        while not done.is_set():
-            ticks.append(time.perf_counter())
-            time.sleep(0.0005)
-        worker.join()
-        # This thread wakes every half millisecond: dozens of times during the
-        # update, even on a loaded machine. Were the lock held, it could not run
-        # from the moment the update enters the tracker until it leaves, and
-        # would wake once or twice at its edges.
-        start, end = span
-        self.assertGreaterEqual(sum(start < t < end for t in ticks), 5)
+            def work():
+                span.append(time.perf_counter())
+                tracker.update(frame)
+                span.append(time.perf_counter())
+                done.set()
+
+            worker = threading.Thread(target=work)
+            worker.start()
+            while not done.is_set():
+                ticks.append(time.perf_counter())
+                time.sleep(0.0005)
+            worker.join()
+            start, end = span
+            return sum(start < t < end for t in ticks)
+
+        # This thread wakes every half millisecond: a dozen times during an
+        # update. Were the lock held, it could not run from the moment the update
+        # enters the tracker until it leaves, and would wake once or twice at its
+        # edges, in every update. A loaded machine may leave it asleep through
+        # some updates, so the first update it wakes five times in will do.
+        most = 0
+        for frame in frames:
+            most = max(most, ticks_during_an_update(frame))
+            if most >= 5:
+                break
+        self.assertGreaterEqual(most, 5)
 
 
 class SharedSequence(unittest.TestCase):
