@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/parallel_chunks.h"
+#include "detector/byte_distances.h"
 #include "detector/detection_rules.h"
 
 namespace {
@@ -33,11 +34,18 @@ std::vector<unsigned char> mayPassChanceTest(const cv::Mat& frameRows, const cv:
   const cv::Mat model = modelRows.rowRange(0, models);
   std::vector<double> reach(static_cast<size_t>(models));
   for (int j = 0; j < models; ++j) reach[size_t(j)] = certainChanceFailureReach(stats[size_t(j)].second);
+  // Quantised descriptors' distances are summed in integers, with the same
+  // bits as OpenCV's float sums and in a fraction of their time.
+  const cv::Mat modelBytes = wholeByteRows(model);
   forEachChunk((frameRows.rows + kChunkRows - 1) / kChunkRows, [&](int c) {
     const int first = c * kChunkRows, end = std::min(frameRows.rows, first + kChunkRows);
+    const cv::Mat chunk = frameRows.rowRange(first, end);
+    const cv::Mat chunkBytes = modelBytes.empty() ? cv::Mat() : wholeByteRows(chunk);
     cv::Mat squared;
-    cv::batchDistance(frameRows.rowRange(first, end), model, squared, CV_32F, cv::noArray(),
-                      cv::NORM_L2SQR);
+    if (chunkBytes.empty())
+      cv::batchDistance(chunk, model, squared, CV_32F, cv::noArray(), cv::NORM_L2SQR);
+    else
+      squaredByteDistances(chunkBytes, modelBytes, squared);
     for (int r = 0; r < squared.rows; ++r) {
       const float* row = squared.ptr<float>(r);
       for (int j = 0; j < models && !may[size_t(first + r)]; ++j)
