@@ -8,6 +8,7 @@
 
 #include "base/stage_profile.h"
 #include "detector/chance_screen.h"
+#include "detector/channel_mean.h"
 #include "detector/detection_rules.h"
 #include "detector/distance_statistics.h"
 #include "detector/feature_split.h"
@@ -203,13 +204,7 @@ void Detector::extractFeatures(cv::Mat frame, bool bounded, cv::Point2f offset) 
     if (frame.channels() == 3) {
       cv::cvtColor(frame, greyStorage, cv::COLOR_BGR2GRAY);
       grayImage = greyStorage;
-      floatImage.create(frame.size(), CV_32F);
-      for (int r = 0; r < frame.rows; ++r) {
-        const cv::Vec3b* in = frame.ptr<cv::Vec3b>(r);
-        float* out = floatImage.ptr<float>(r);
-        for (int c = 0; c < frame.cols; ++c)
-          out[c] = (float(in[c][0]) + float(in[c][1]) + float(in[c][2])) / 3.0f;
-      }
+      channelMean(frame, floatImage);
     } else {
       frame.convertTo(floatImage, CV_32F, 1, 0);
     }
