@@ -18,9 +18,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "base/vector_builds.h"
 #include "detector/hesaff/exact_atan_lanes.h"
 #include "detector/hesaff/float_bits.h"
-#include "detector/hesaff/vector_builds.h"
 
 namespace {
 

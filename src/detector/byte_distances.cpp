@@ -2,8 +2,8 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "base/vector_builds.h"
 #include "detector/byte_distances_kernel.h"
-#include "detector/hesaff/vector_builds.h"
 
 namespace byte_distances {
 // In its own file, built for AVX2.

@@ -10,8 +10,8 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "base/vector_builds.h"
 #include "detector/hesaff/lanes_sse2.h"
-#include "detector/hesaff/vector_builds.h"
 #include "detector/kd_forest_lanes.h"
 
 namespace kd_forest_lanes {

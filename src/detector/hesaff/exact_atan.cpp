@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/vector_builds.h"
 #include "detector/hesaff/exact_atan_lanes.h"
 #include "detector/hesaff/lanes_sse2.h"
-#include "detector/hesaff/vector_builds.h"
 
 #if defined(__x86_64__)
 namespace exact_atan {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/vector_builds.h"
 #include "detector/hesaff/lanes_sse2.h"
 #include "detector/hesaff/sift_lanes.h"
-#include "detector/hesaff/vector_builds.h"
 
 #if defined(__x86_64__)
 namespace sift_lanes {

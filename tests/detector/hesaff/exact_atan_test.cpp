@@ -1,7 +1,7 @@
 #include "detector/hesaff/exact_atan.h"
+#include "base/vector_builds.h"
 #include "detector/hesaff/exact_atan_lanes.h"
 #include "detector/hesaff/float_bits.h"
-#include "detector/hesaff/vector_builds.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "base/vector_builds.h"
 #include "detector/hesaff/float_bits.h"
-#include "detector/hesaff/vector_builds.h"
 
 namespace {
 
