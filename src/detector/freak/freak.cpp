@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include <opencv2/imgproc.hpp>
 
 #include "base/parallel_chunks.h"
+#include "base/vector_builds.h"
 #include "detector/freak/retina_pattern.h"
+
+#if defined(__x86_64__)
+namespace freak_lanes {
+// In its own file, built for AVX2: the means of the first fields (dx, dy,
+// half side, one after the other) of an upright pattern at (x, y), four at a
+// time, as boxMean makes each from a 32-bit integral image. Returns how many
+// it made, a multiple of four.
+int boxMeansAvx2(const int* integral, std::ptrdiff_t step, int integralCols, int integralRows, double x, double y,
+                 const double* fields, int count, double* means);
+}  // namespace freak_lanes
+#endif
 
 namespace {
 
@@ -186,7 +199,16 @@ bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keyp
   const bool inside = x - e >= 0 && y - e >= 0 && x + e <= image.width && y + e <= image.height;
   if (!inside) return false;
 
-  for (size_t f = 0; f < means.size(); ++f) {
+  size_t f = 0;
+#if defined(__x86_64__)
+  static_assert(sizeof(ScaledField) == 3 * sizeof(double), "the fields are read as triples of doubles");
+  if constexpr (std::is_same_v<Sum, int>)
+    if (avx2Usable())
+      f = size_t(freak_lanes::boxMeansAvx2(integral.ptr<int>(), std::ptrdiff_t(integral.step1()), integral.cols,
+                                           integral.rows, x, y, &pattern.fields.front().dx,
+                                           int(means.size()), means.data()));
+#endif
+  for (; f < means.size(); ++f) {
     const ScaledField& field = pattern.fields[f];
     means[f] = boxMean<Sum>(integral, x + field.dx, y + field.dy, field.halfSide);
   }
