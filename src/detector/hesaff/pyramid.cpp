@@ -9,6 +9,7 @@
 
 #include "base/check.h"
 #include "base/parallel_chunks.h"
+#include "base/vector_builds.h"
 #include "detector/hesaff/sift_layout.h"
 
 void solveLinear3x3(float* A, float* b)
@@ -63,6 +64,16 @@ void computeCircularGaussMask(cv::Mat& mask)
         }
     }
 }
+
+#if defined(__x86_64__)
+namespace pyramid_lanes {
+// In its own file, built for AVX2: a row's horizontal blends as
+// interpolateUpright's serial loop makes them, eight columns at a time where
+// their samples lie within eight pixels.
+void blendColumnsAvx2(const float* in, int imageCols, const int* x0, const float* fx, const float* insideX,
+                      int cols, float* out);
+} // namespace pyramid_lanes
+#endif
 
 namespace {
 
@@ -140,14 +151,23 @@ bool interpolateUpright(const cv::Mat& image, float centreX, float centreY, floa
     // Horizontal blends of two image rows, the ones the last patch row read.
     float blend[2][maxUprightPatchWidth];
     int blendRow[2] = {-1, -1};
+#if defined(__x86_64__)
+    const bool lanes = avx2Usable();
+#endif
     const auto fillBlend = [&](int slot, int imageRow) {
         const float* in = image.ptr<float>(imageRow);
         float* out = blend[slot];
+        blendRow[slot] = imageRow;
+#if defined(__x86_64__)
+        if (lanes) {
+            pyramid_lanes::blendColumnsAvx2(in, image.cols, x0, fx, insideX, cols, out);
+            return;
+        }
+#endif
         for (int col = 0; col < cols; ++col)
             out[col] = insideX[col] != 0.0f
                            ? (1.0f - fx[col]) * in[x0[col]] + fx[col] * in[x0[col] + 1]
                            : 0.0f;
-        blendRow[slot] = imageRow;
     };
 
     for (int row = 0; row < patch.rows; ++row) {
