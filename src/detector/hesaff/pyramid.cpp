@@ -10,6 +10,7 @@
 #include "base/check.h"
 #include "base/parallel_chunks.h"
 #include "base/vector_builds.h"
+#include "detector/hesaff/row_blend.h"
 #include "detector/hesaff/sift_layout.h"
 
 void solveLinear3x3(float* A, float* b)
@@ -165,9 +166,7 @@ bool interpolateUpright(const cv::Mat& image, float centreX, float centreY, floa
         }
 #endif
         for (int col = 0; col < cols; ++col)
-            out[col] = insideX[col] != 0.0f
-                           ? (1.0f - fx[col]) * in[x0[col]] + fx[col] * in[x0[col] + 1]
-                           : 0.0f;
+            out[col] = blendedColumn(in, x0, fx, insideX, col);
     };
 
     for (int row = 0; row < patch.rows; ++row) {

@@ -2,6 +2,8 @@
 // the processor has AVX2.
 #include <immintrin.h>
 
+#include "detector/hesaff/row_blend.h"
+
 namespace pyramid_lanes {
 
 void blendColumnsAvx2(const float* in, int imageCols, const int* x0, const float* fx, const float* insideX,
@@ -28,10 +30,10 @@ void blendColumnsAvx2(const float* in, int imageCols, const int* x0, const float
             continue;
         }
         for (int c = col; c < col + 8; ++c)
-            out[c] = insideX[c] != 0.0f ? (1.0f - fx[c]) * in[x0[c]] + fx[c] * in[x0[c] + 1] : 0.0f;
+            out[c] = blendedColumn(in, x0, fx, insideX, c);
     }
     for (; col < cols; ++col)
-        out[col] = insideX[col] != 0.0f ? (1.0f - fx[col]) * in[x0[col]] + fx[col] * in[x0[col] + 1] : 0.0f;
+        out[col] = blendedColumn(in, x0, fx, insideX, col);
 }
 
 } // namespace pyramid_lanes
