@@ -136,14 +136,26 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
       return BinWeight{qv, fv, w, rb > rf};
     };
     binWeights.startIteration(q.data.size());
+    // A pixel's two normalised distances are sums of a term of its column and
+    // one of its row: the columns' are worked out once per iteration, with
+    // the operations each pixel made.
+    columnTerms.clear();
+    for (int x = wx1; x < wx2; ++x) {
+      const float dx = cx - float(x);
+      const double ox = -dx;
+      columnTerms.push_back({(dx / rx) * (dx / rx), (ox / hw0) * (ox / hw0)});
+    }
     // The window's last row and column are left out.
     for (int y = wy1; y < wy2; ++y) {
       const uchar* row = pixels.ptr<uchar>(y);
       const float dy = cy - float(y);
+      const double oy = -dy;  // the offset from the centre, y - cy
+      const double rowDistance = (dy / ry) * (dy / ry), rowRadius = (oy / hh0) * (oy / hh0);
       for (int x = wx1; x < wx2; ++x) {
-        const float dx = cx - float(x);
-        const double d = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry);
+        const ColumnTerms& column = columnTerms[size_t(x - wx1)];
+        const double d = column.distance + rowDistance;
         if (!(d <= 1)) continue;
+        const float dx = cx - float(x);
         const uchar* px = row + 3 * x;
         BinWeight pixel;
         const long bin = sharedBins ? q.binIndex(px[0], px[1], px[2]) : -1;
@@ -157,11 +169,11 @@ cv::Point ColorTracker::histMeanShiftIsotropicScale(double x1, double y1, double
                         bgModel.getValue(px[0], px[1], px[2]));
         }
         const double w = pixel.w;
-        const double ox = -dx, oy = -dy;  // offsets from the centre, x - cx and y - cy
+        const double ox = -dx;  // the offset from the centre, x - cx
         W += kKernel * w;
         X += ox * kKernel * w;
         Y += oy * kKernel * w;
-        R += std::sqrt((ox / hw0) * (ox / hw0) + (oy / hh0) * (oy / hh0)) * kKernel * w;
+        R += std::sqrt(column.radius + rowRadius) * kKernel * w;
         E += w * kKernel * (1 - d);
         if (pixel.backgroundLike) Bq += pixel.q;
         Fm += pixel.f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
@@ -30,6 +32,13 @@ class ColorTracker {
   double confidence = 0;                       // of the last track, in [0, 1]
   // The mean shift's per-bin weights of its current iteration (scratch).
   BinWeights binWeights;
+  // The mean shift's terms of its window's columns in its current iteration
+  // (scratch): a column's share of a pixel's squared distance in the window
+  // and in the object's rectangle.
+  struct ColumnTerms {
+    double distance, radius;
+  };
+  std::vector<ColumnTerms> columnTerms;
 
   ColorTracker();
 
