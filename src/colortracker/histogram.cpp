@@ -27,11 +27,34 @@ void Histogram::prepareBins() {
   invBinWidth = binWidth > 0 ? 1.0f / float(binWidth) : 0.0f;
 }
 
+namespace {
+
+// Bins looked at together for a product that is not zero.
+constexpr size_t kGroup = 8;
+
+}  // namespace
+
 double Histogram::computeSimilarity(Histogram* other) {
   if (!other) return 0.0;
   const size_t n = std::min(data.size(), other->data.size());
+  const double* a = data.data();
+  const double* b = other->data.data();
+  // Most bins of one of the two are empty, and the square root of a zero
+  // product adds nothing to the sum: groups of bins whose products are all
+  // zero are passed over, the others added bin by bin in order.
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) sum += std::sqrt(data[i] * other->data[i]);
+  size_t i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    double products[kGroup];
+    bool any = false;
+    for (size_t k = 0; k < kGroup; ++k) {
+      products[k] = a[i + k] * b[i + k];
+      any |= products[k] != 0;
+    }
+    if (!any) continue;
+    for (size_t k = 0; k < kGroup; ++k) sum += std::sqrt(products[k]);
+  }
+  for (; i < n; ++i) sum += std::sqrt(a[i] * b[i]);
   return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,29 @@ TEST(Histogram, SimilarityIsTheBhattacharyyaCoefficient) {
   EXPECT_EQ(dark.computeSimilarity(&red), 0.0);
   EXPECT_EQ(empty.computeSimilarity(&dark), 0.0);
   EXPECT_EQ(dark.computeSimilarity(&empty), 0.0);
+}
+
+// Sparse histograms of sizes with and without a remainder past the groups of
+// bins that are passed over when empty, with a not-a-number bin: the sum of
+// every bin's square root, in bin order, to the bit.
+TEST(Histogram, SimilarityOfSparseHistogramsIsTheSumOverEveryBin) {
+  for (const size_t bins : {size_t(4096), size_t(27), size_t(5)}) {
+    Histogram a(16, 256), b(16, 256);
+    a.data.assign(bins, 0.0);
+    b.data.assign(bins, 0.0);
+    std::mt19937 random(static_cast<unsigned>(bins));
+    const auto value = [&] { return double(random() % 1000 + 1) / 997.0; };
+    for (size_t i = 0; i < bins; ++i) {
+      if (random() % 5 == 0) a.data[i] = value();
+      if (random() % 2 == 0) b.data[i] = value();
+    }
+    a.data.back() = b.data.back() = 0.25;
+    double expected = 0;
+    for (size_t i = 0; i < bins; ++i) expected += std::sqrt(a.data[i] * b.data[i]);
+    EXPECT_EQ(a.computeSimilarity(&b), expected) << bins;
+    a.data[bins / 2] = std::nan("");
+    EXPECT_TRUE(std::isnan(a.computeSimilarity(&b))) << bins;
+  }
 }
 
 TEST(Histogram, ExpBlendNeedsEqualNonEmptySizes) {
