@@ -10,7 +10,9 @@ namespace {
 
 // The integral of a 32-bit integral image up to (x, y) in each lane, with
 // the operations of the serial areaUpTo in each.
-inline __m256d areasUpTo(const int* integral, std::ptrdiff_t step, int lastX0, int lastY0, __m256d x, __m256d y) {
+inline __m256d areasUpTo(const int* integral, std::ptrdiff_t step, int lastX0, int lastY0, __m256d x,
+                         __m256d y)
+{
     const __m128i x0 = _mm_min_epi32(_mm256_cvttpd_epi32(x), _mm_set1_epi32(lastX0));
     const __m128i y0 = _mm_min_epi32(_mm256_cvttpd_epi32(y), _mm_set1_epi32(lastY0));
     const __m256d one = _mm256_set1_pd(1.0);
@@ -32,7 +34,8 @@ inline __m256d areasUpTo(const int* integral, std::ptrdiff_t step, int lastX0, i
         return _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(values)));
     };
     const __m256d restX = _mm256_sub_pd(one, fx);
-    const __m256d upper = _mm256_add_pd(_mm256_mul_pd(restX, load(topLeft)), _mm256_mul_pd(fx, load(topRight)));
+    const __m256d upper =
+        _mm256_add_pd(_mm256_mul_pd(restX, load(topLeft)), _mm256_mul_pd(fx, load(topRight)));
     const __m256d lower =
         _mm256_add_pd(_mm256_mul_pd(restX, load(bottomLeft)), _mm256_mul_pd(fx, load(bottomRight)));
     return _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, fy), upper), _mm256_mul_pd(fy, lower));
@@ -40,8 +43,8 @@ inline __m256d areasUpTo(const int* integral, std::ptrdiff_t step, int lastX0, i
 
 } // namespace
 
-int boxMeansAvx2(const int* integral, std::ptrdiff_t step, int integralCols, int integralRows, double x, double y,
-                 const double* fields, int count, double* means)
+int boxMeansAvx2(const int* integral, std::ptrdiff_t step, int integralCols, int integralRows, double x,
+                 double y, const double* fields, int count, double* means)
 {
     const int lastX0 = integralCols - 2, lastY0 = integralRows - 2;
     const __m256d four = _mm256_set1_pd(4.0);

@@ -17,8 +17,8 @@ namespace freak_lanes {
 // half side, one after the other) of an upright pattern at (x, y), four at a
 // time, as boxMean makes each from a 32-bit integral image. Returns how many
 // it made, a multiple of four.
-int boxMeansAvx2(const int* integral, std::ptrdiff_t step, int integralCols, int integralRows, double x, double y,
-                 const double* fields, int count, double* means);
+int boxMeansAvx2(const int* integral, std::ptrdiff_t step, int integralCols, int integralRows, double x,
+                 double y, const double* fields, int count, double* means);
 }  // namespace freak_lanes
 #endif
 
@@ -204,8 +204,8 @@ bool Freak::describe(const cv::Mat& integral, cv::Size image, cv::KeyPoint& keyp
   static_assert(sizeof(ScaledField) == 3 * sizeof(double), "the fields are read as triples of doubles");
   if constexpr (std::is_same_v<Sum, int>)
     if (avx2Usable())
-      f = size_t(freak_lanes::boxMeansAvx2(integral.ptr<int>(), std::ptrdiff_t(integral.step1()), integral.cols,
-                                           integral.rows, x, y, &pattern.fields.front().dx,
+      f = size_t(freak_lanes::boxMeansAvx2(integral.ptr<int>(), std::ptrdiff_t(integral.step1()),
+                                           integral.cols, integral.rows, x, y, &pattern.fields.front().dx,
                                            int(means.size()), means.data()));
 #endif
   for (; f < means.size(); ++f) {

@@ -20,8 +20,8 @@ void blendColumnsAvx2(const float* in, int imageCols, const int* x0, const float
         const bool inside = insideX[col] != 0.0f && insideX[col + 7] != 0.0f;
         const int span = x0[col + 7] - first;
         if (inside && span >= 0 && span < 8 && first + 9 <= imageCols) {
-            const __m256i lane = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x0 + col)),
-                                                  _mm256_set1_epi32(first));
+            const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x0 + col));
+            const __m256i lane = _mm256_sub_epi32(columns, _mm256_set1_epi32(first));
             const __m256 left = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + first), lane);
             const __m256 right = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + first + 1), lane);
             const __m256 share = _mm256_loadu_ps(fx + col);
