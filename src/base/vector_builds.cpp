@@ -8,3 +8,12 @@ bool avx2Usable() {
   return false;
 #endif
 }
+
+bool popcntUsable() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool usable = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+  return usable;
+#else
+  return false;
+#endif
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/parallel_chunks.h"
+#include "base/vector_builds.h"
 
 namespace {
 
@@ -91,16 +92,12 @@ __attribute__((target("popcnt"))) void nearestPopcnt(const Tables& tables, int b
                                                      std::vector<cv::DMatch>& matches) {
   nearestRows<Words>(tables, begin, end, matches);
 }
-bool hasPopcnt() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
-  return has;
-}
 #endif
 
 template <int Words>
 void nearest(const Tables& tables, int begin, int end, std::vector<cv::DMatch>& matches) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (hasPopcnt()) return nearestPopcnt<Words>(tables, begin, end, matches);
+  if (popcntUsable()) return nearestPopcnt<Words>(tables, begin, end, matches);
 #endif
   nearestPortable<Words>(tables, begin, end, matches);
 }
