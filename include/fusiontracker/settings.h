@@ -111,7 +111,11 @@
   X(fusion, correctTrackers, int, 0, 0, 1, optional,                                                \
     "1: between detections, trackers the model holds wrong while it holds another correct are "     \
     "moved onto the fused region",                                                                  \
-    "off or on")
+    "off or on")                                                                                    \
+  X(fusion, seed, int, 1, 1, inf, optional,                                                         \
+    "the seed of the flock's and the detector's pseudo-random draws; 1 draws as designed, another " \
+    "seed gives another run of the same tracker",                                                  \
+    "any seed")
 
 #define FUSIONTRACKER_KCF_SETTINGS(X)                                                               \
   X(kcf, fastTransformSizes, int, 0, 0, 1, optional,                                                \

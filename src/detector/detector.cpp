@@ -152,6 +152,10 @@ void Detector::setKeypointBound(int keypoints) { keypointBound = std::max(0, key
 
 void Detector::setExactMatching(bool exact) { exactMatching = exact; }
 
+void Detector::setSeed(int seed) {
+  if (random.seed() != seed) random = RandGenerator(seed);
+}
+
 void Detector::setSearchWindow(double sides, int period) {
   searchSides = sides;
   fullSearchPeriod = std::max(0, period);

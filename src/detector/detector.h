@@ -51,6 +51,9 @@ class Detector {
   // every frame after one on which the object was not present, which search
   // the whole frame. 0 (the default) always searches the whole frame.
   void setSearchWindow(double sides, int fullSearchPeriod);
+  // Before init: the seed of the verification's draws (1, the default, draws
+  // as designed); another seed than the last starts them afresh.
+  void setSeed(int seed);
   // Before preprocessFrame: the last output, in frame pixels, and whether
   // the object was present on it.
   void expectObjectAt(const BBox& region, bool present);

@@ -1,16 +1,14 @@
 #include "fot/rand_generator.h"
 
 namespace {
-// rand() in a program that never calls srand() behaves as after srand(1).
-constexpr int32_t kDefaultSeed = 1;
 // The seeding runs the generator this many times per state word before use.
 constexpr int kWarmUpRounds = 10;
 }  // namespace
 
-RandGenerator::RandGenerator() {
+RandGenerator::RandGenerator(int32_t seed) : seed_(seed) {
   // Park-Miller minimal standard generator fills the state (Schrage's method
-  // keeps 16807 * word inside 32 bits).
-  int32_t word = kDefaultSeed;
+  // keeps 16807 * word inside 32 bits); as srand, it takes 0 for 1.
+  int32_t word = seed == 0 ? 1 : seed;
   state_[0] = uint32_t(word);
   for (int i = 1; i < kDegree; ++i) {
     const int32_t hi = word / 127773;

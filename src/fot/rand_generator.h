@@ -3,18 +3,21 @@
 #include <cstdint>
 
 // A private pseudo-random sequence identical to the one the C library's rand()
-// gives in a fresh process (glibc's additive feedback generator, degree 31,
-// seed 1). Each user owns one, so its draws depend on nobody else's calls.
+// gives after srand(seed) (glibc's additive feedback generator, degree 31);
+// seed 1, the default, is that of a fresh process. Each user owns one, so its
+// draws depend on nobody else's calls.
 class RandGenerator {
  public:
   static constexpr int kMax = 2147483647;  // RAND_MAX of glibc
 
-  RandGenerator();
+  explicit RandGenerator(int32_t seed = 1);
 
   // The next value in 0 ... kMax, as rand() would return it.
   int next();
+  int32_t seed() const { return seed_; }
 
  private:
+  int32_t seed_;
   static constexpr int kDegree = 31;
   static constexpr int kSeparation = 3;
 

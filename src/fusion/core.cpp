@@ -93,6 +93,7 @@ void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
   detector.setKeypointBound(properties.detector_maxKeypoints);
   detector.setExactMatching(properties.detector_exactMatching != 0);
   detector.setSearchWindow(properties.detector_searchSides, properties.detector_fullSearchPeriod);
+  detector.setSeed(properties.fusion_seed);
   detector.init(image, region, 5.0);
   rules = fusionRulesFor(properties);
   model = makeTrackerModel(properties);

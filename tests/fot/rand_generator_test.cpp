@@ -19,6 +19,17 @@ TEST(RandGenerator, FollowsRandOfAFreshProcess) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(random.next(), std::rand()) << "draw " << i;
 }
 
+// srand restarts the process's sequence: each seed's draws are the library's.
+TEST(RandGenerator, FollowsRandAfterSrand) {
+  for (int32_t seed : {0, 1, 2, 17, 123456789, 2147483646, 2147483647}) {
+    std::srand(unsigned(seed));
+    RandGenerator random(seed);
+    EXPECT_EQ(random.seed(), seed);
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_EQ(random.next(), std::rand()) << "seed " << seed << ", draw " << i;
+  }
+}
+
 TEST(RandGenerator, CopiesContinueIndependently) {
   RandGenerator a;
   a.next();
