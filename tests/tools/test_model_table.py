@@ -55,6 +55,18 @@ class Targets(unittest.TestCase):
         self.assertEqual(fusion, ["fusion", "ok", ".590", "NO", ".700", "ok", ".645", "NO", "5",
                                   "–", "NO", ".900"])
 
+    def test_seeded_runs_give_the_mean_and_spread_of_each_measure(self):
+        results = table.Results([
+            result("d", "a", 0.4, failures=1), result("d", "gone", 0.5),
+            result("d.2", "a", 0.6, failures=3), result("d.2", "gone", 0.7),
+        ])
+        lines = table.seed_block(results, ["d", "d.2"], ["a"], ["gone"], ["a", "gone"], ["gone"])
+        self.assertIn("d over 2 seeds", lines[0])
+        mean, spread = lines[2].split(), lines[3].split()
+        # a, shared pooled, failures, no AUC without a model, F and the real cases' overlap.
+        self.assertEqual(mean, ["mean", ".500", ".500", "2.00", "–", mean[5], ".600"])
+        self.assertEqual(spread, ["spread", ".100", ".100", "1.00", "–", spread[5], ".100"])
+
     def test_fractions_drop_the_leading_zero(self):
         for value, text in [(0.0, ".000"), (0.4567, ".457"), (0.99951, "1.00"), (None, "–")]:
             with self.subTest(value=value):
@@ -142,6 +154,10 @@ class Command(unittest.TestCase):
         # Both profiles run the rebuilt tracker; the specified one may be kept.
         self.write_program("tracker", f"exec {sys.executable} {FAKE} still \"$@\"\n")
         self.assertIn("6 jobs run, 36 reused", self.table("--keep", "specified"))
+        seeded = self.table("--seeds", "2", "--keep", "specified")
+        self.assertIn("6 jobs run, 42 reused", seeded)
+        self.assertNotRegex(seeded, r"\ndefault.seed2 ")
+        self.assertRegex(seeded, r"== default over 2 seeds.*\n.*\nmean +1.00 ")
         self.assertIn("--keep names no tracker of the table: nobody",
                       self.table("--keep", "nobody", status=2))
 

@@ -142,6 +142,32 @@ def target_block(results, candidates, components, shared, leaving, every, refere
                  ["bound"] + candidates, [(h, h) for h in targets], cell)
 
 
+def seed_block(results, runs, shared, leaving, every, real):
+    """The mean and the spread (standard deviation) over `runs`, one tracker's
+    runs with different seeds, of its overlap on each shared sequence, the
+    shared sequences' pooled overlap and failures, the AUC over every
+    sequence, the F-score of the cases that leave and the real cases' pooled
+    overlap: what one run's draws do not decide."""
+    columns = [(s, ([s], ("average_overlap",))) for s in shared]
+    columns += [("shared", (shared, ("average_overlap",))), ("failures", (shared, ("failures",))),
+                ("AUC", (every, ("calibration", "auc"))),
+                ("F, leaving", (leaving, ("longterm", "f_score"))),
+                ("real", (real, ("average_overlap",)))]
+
+    def cell(row, column):
+        sequences, path = column
+        values = [_value(results, run, sequences, *path) for run in runs]
+        if any(v is None for v in values) or not values:
+            return "–"
+        mean = sum(values) / len(values)
+        value = mean if row == "mean" else (sum((v - mean) ** 2 for v in values) / len(values)) ** 0.5
+        return f"{value:.2f}" if path == ("failures",) else fraction(value)
+
+    return block(f"{runs[0]} over {len(runs)} seeds: mean overlap per shared sequence and pooled, "
+                 "failures, AUC, F-score of the cases that leave, real cases' pooled overlap",
+                 ["mean", "spread"], columns, cell)
+
+
 def reliability_block(results, names, sequences):
     """Per tracker with a model, the share of its trackers on the object in each
     bin of the marginal probability over the sequences, and the pairs in it."""
