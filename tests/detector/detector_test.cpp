@@ -272,10 +272,12 @@ TEST(Detector, GreyFrameIsUsedAsItsOwnGreyImage) {
   }
 }
 
-TEST(Detector, DetectionsDoNotDependOnTheGlobalGenerator) {
+TEST(Detector, DetectionsDoNotDependOnTheGlobalGeneratorButOnTheSeed) {
   const cv::Point shifts[] = {{12, 5}, {-25, 15}};
-  auto run = [&](bool disturb) {
+  std::vector<std::vector<std::pair<double, double>>> statistics;
+  auto run = [&](bool disturb, int seed = 1) {
     Detector detector;
+    detector.setSeed(seed);
     cv::Mat first = frameWithObjectAt(kObject.tl());
     BBox region = initialRegion();
     std::vector<BBox> found;
@@ -289,6 +291,7 @@ TEST(Detector, DetectionsDoNotDependOnTheGlobalGenerator) {
       found.push_back(detector.detectObject());
     }
     testing::internal::GetCapturedStdout();
+    statistics = detector.distanceStats;
     return found;
   };
   const std::vector<BBox> a = run(false), b = run(true);
@@ -297,6 +300,14 @@ TEST(Detector, DetectionsDoNotDependOnTheGlobalGenerator) {
     EXPECT_EQ(a[k].tl, b[k].tl) << "frame " << k;
     EXPECT_EQ(a[k].br, b[k].br) << "frame " << k;
   }
+  // The model's chance statistics are drawn: another seed draws others, the
+  // same ones on every run.
+  const auto designed = statistics;
+  run(false, 2);
+  const auto seeded = statistics;
+  EXPECT_NE(seeded, designed);
+  run(true, 2);
+  EXPECT_EQ(statistics, seeded);
 }
 
 // The matching on hand-made descriptors: two float features (type 0) and five

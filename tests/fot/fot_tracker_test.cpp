@@ -142,7 +142,7 @@ TEST(FoTTracker, TrackingBeforeInitialisationChangesNothing) {
   EXPECT_TRUE(fot.confidence.empty());
 }
 
-TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsers) {
+TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsersButOnTheSeed) {
   // Noise makes the RANSAC samples matter for the exact result.
   std::vector<cv::Mat> frames;
   for (int i = 1; i <= 3; ++i) {
@@ -151,9 +151,11 @@ TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsers) {
     cv::RNG(i).fill(noise, cv::RNG::UNIFORM, 0, 24);
     frames.push_back(toColour(f + noise));
   }
-  auto run = [&](bool otherDraws, int skippedDraws) {
+  auto run = [&](bool otherDraws, int skippedDraws, int seed = 1) {
     FoTTracker tracker;
-    tracker.initTracker(first, region, p);
+    Properties seeded = p;
+    seeded.fusion_seed = seed;
+    tracker.initTracker(first, region, seeded);
     for (int i = 0; i < skippedDraws; ++i) tracker.random.next();
     for (cv::Mat& f : frames) {
       if (otherDraws)
@@ -165,6 +167,10 @@ TEST_F(FoTFixture, SamplesDoNotDependOnOtherRandomNumberUsers) {
   const BBox alone = run(false, 0);
   EXPECT_TRUE(sameCorners(alone, run(true, 0)));
   EXPECT_FALSE(sameCorners(alone, run(false, 1)));  // the samples do matter here
+  // Another seed draws other samples, the same ones on every run.
+  const BBox seeded = run(false, 0, 2);
+  EXPECT_FALSE(sameCorners(alone, seeded));
+  EXPECT_TRUE(sameCorners(seeded, run(false, 0, 2)));
 }
 
 TEST_F(FoTFixture, ReinitialisationStartsAFreshFlock) {
