@@ -152,9 +152,7 @@ void Detector::setKeypointBound(int keypoints) { keypointBound = std::max(0, key
 
 void Detector::setExactMatching(bool exact) { exactMatching = exact; }
 
-void Detector::setSeed(int seed) {
-  if (random.seed() != seed) random = RandGenerator(seed);
-}
+void Detector::setSeed(int seed) { random.useSeed(seed); }
 
 void Detector::setSearchWindow(double sides, int period) {
   searchSides = sides;

@@ -62,8 +62,7 @@ std::vector<cv::Mat> FoTTracker::pyramidOf(const cv::Mat& grey) const {
 
 void FoTTracker::initTracker(cv::Mat& frame, BBox& region, Properties& p) {
   kltWinSize = p.fot_klt_winSize;
-  // Another seed starts the draws afresh; the same one goes on with them.
-  if (random.seed() != p.fusion_seed) random = RandGenerator(p.fusion_seed);
+  random.useSeed(p.fusion_seed);
   prevGray = toGray(frame, kltWinSize);
   bbox = region;
   delete structure;

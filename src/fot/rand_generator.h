@@ -15,6 +15,11 @@ class RandGenerator {
   // The next value in 0 ... kMax, as rand() would return it.
   int next();
   int32_t seed() const { return seed_; }
+  // Another seed than the one held starts its sequence afresh; the same one
+  // goes on with the draws.
+  void useSeed(int32_t seed) {
+    if (seed != seed_) *this = RandGenerator(seed);
+  }
 
  private:
   int32_t seed_;

@@ -30,6 +30,15 @@ TEST(RandGenerator, FollowsRandAfterSrand) {
   }
 }
 
+TEST(RandGenerator, AnotherSeedStartsAfreshTheSameGoesOn) {
+  RandGenerator random(2);
+  const int first = random.next();
+  random.useSeed(2);
+  EXPECT_NE(random.next(), first);
+  random.useSeed(1);
+  EXPECT_EQ(random.next(), 1804289383);
+}
+
 TEST(RandGenerator, CopiesContinueIndependently) {
   RandGenerator a;
   a.next();
