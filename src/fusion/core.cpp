@@ -103,6 +103,9 @@ void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
   FramePlanes frame = planes(image);
   nccTemplate = warpTemplate(frame.grey, region, templateWidth, templateHeight);
   objectHist = extractHist(frame.colour, region);
+  // The caller's region holds the object: the first tracked frame's
+  // detector searches around it, as after any frame with the object present.
+  presence = Presence{true, 1.0};
 }
 
 std::vector<double> Core::observations(FramePlanes& frame) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "detector/search_window.h"
 #include "synthetic/synthetic_sequence.h"
 
 namespace {
@@ -114,6 +115,35 @@ TEST(Core, UnusableFirstFrameKeepsReportingTheInitialRegion) {
   cv::Mat frame(60, 80, CV_8UC3, cv::Scalar::all(90));
   EXPECT_EQ(core.track(frame).br, region.br);
   EXPECT_EQ(core.model->steps(), 0);
+}
+
+// The first region holds the object, so the first tracked frame's detector
+// searches only around it, as after any frame with the object present.
+TEST(Core, FirstTrackedFrameSearchesTheWindowAroundTheFirstRegion) {
+  SyntheticSpec spec;
+  spec.frames = 2;
+  spec.width = 640;
+  spec.height = 480;
+  const SyntheticSequence sequence(spec);
+  Properties properties;
+  properties.detector_searchSides = 4;
+  properties.detector_fullSearchPeriod = 10;
+  Core core;
+  SyntheticFrame first = sequence.frame(0);
+  const cv::Rect2f r = first.object;
+  BBox region{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+  const cv::Rect window = searchWindow(region, first.image.size(), 4);
+  ASSERT_LT(window.area(), first.image.size().area() / 2);
+  ::testing::internal::CaptureStdout();
+  core.init(first.image, region, properties);
+  cv::Mat next = sequence.frame(1).image;
+  core.track(next);
+  ::testing::internal::GetCapturedStdout();
+  size_t inside = 0, outside = 0;
+  for (const std::vector<cv::KeyPoint>& found : core.detector.frameKeypoints)
+    for (const cv::KeyPoint& k : found) ++(cv::Rect2f(window).contains(k.pt) ? inside : outside);
+  EXPECT_GT(inside, 0u);
+  EXPECT_EQ(outside, 0u);
 }
 
 }  // namespace
