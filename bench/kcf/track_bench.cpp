@@ -6,7 +6,8 @@
 
 namespace {
 
-// One frame of tracking on a 640 x 480 frame; the region is w x h at the centre.
+// One frame of tracking on a 640 x 480 frame; the region is w x h at the
+// centre. The third and fourth arguments: fast transform sizes, fewer transforms.
 void BM_KcfTrack(benchmark::State& state) {
   cv::Mat noise(480, 640, CV_8UC3), frame;
   cv::RNG rng(1);
@@ -20,12 +21,19 @@ void BM_KcfTrack(benchmark::State& state) {
   region.br = {320 + w / 2, 240 + h / 2};
   KCF_Tracker kcf;
   kcf.p_fast_transform_sizes = state.range(2) != 0;
+  kcf.p_fewer_transforms = state.range(3) != 0;
   {
     SilencedOutput silent;  // init logs to standard output
     kcf.init(frame, region);
   }
   for (auto _ : state) kcf.track(frame);
 }
-BENCHMARK(BM_KcfTrack)->Args({40, 30, 0})->Args({70, 84, 0})->Args({70, 84, 1})->Args({120, 100, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KcfTrack)
+    ->Args({40, 30, 0, 0})
+    ->Args({70, 84, 0, 0})
+    ->Args({70, 84, 1, 0})
+    ->Args({70, 84, 0, 1})
+    ->Args({120, 100, 0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

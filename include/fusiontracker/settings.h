@@ -121,6 +121,11 @@
   X(kcf, fastTransformSizes, int, 0, 0, 1, optional,                                                \
     "1: the correlation filter's window is widened to a number of cells whose Fourier transforms "  \
     "are fast (a product of 2, 3 and 5); 0 keeps the padded region",                               \
+    "off or on")                                                                                    \
+  X(kcf, fewerTransforms, int, 0, 0, 1, optional,                                                   \
+    "1: the correlation filter makes the same spectra and sums with fewer Fourier transforms, up "  \
+    "to rounding (two channels forward in one complex transform, the kernel's channels back as "    \
+    "one sum); 0 transforms every channel alone",                                                   \
     "off or on")
 
 // Every setting, in the order of the configuration file's keys.

@@ -88,6 +88,7 @@ void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
   fot.initTracker(image, region, properties);
   colorTracker.init(image, region);
   kcf.p_fast_transform_sizes = properties.kcf_fastTransformSizes != 0;
+  kcf.p_fewer_transforms = properties.kcf_fewerTransforms != 0;
   kcf.init(image, region);
   detector.setWorkingSide(properties.detector_workingSide);
   detector.setKeypointBound(properties.detector_maxKeypoints);

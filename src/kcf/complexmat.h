@@ -64,6 +64,26 @@ class ComplexMat_ {
     });
   }
 
+  // One channel: sqr_mag()'s channels summed element by element in channel
+  // order, without sqr_mag()'s copy.
+  ComplexMat_ sqr_mag_sum() const {
+    return channel_sum([](const std::complex<T>& v, const std::complex<T>*, size_t) {
+      return std::complex<T>(v.real() * v.real() + v.imag() * v.imag(), 0);
+    }, nullptr);
+  }
+
+  // One channel: mul_conj(rhs)'s channels summed element by element in
+  // channel order, without mul_conj's copy.
+  ComplexMat_ mul_conj_sum(const ComplexMat_& rhs) const {
+    TRACKER_CHECK(rhs.n_channels == n_channels && rhs.cols == cols && rhs.rows == rows,
+                  "src/kcf/complexmat");
+    return channel_sum([](const std::complex<T>& v, const std::complex<T>* other, size_t j) {
+      std::complex<T> product = v;
+      product *= std::conj(other[j]);
+      return product;
+    }, &rhs);
+  }
+
   ComplexMat_ conj() const {
     return mat_const_operator([](std::complex<T>& v) { v = std::conj(v); });
   }
@@ -114,6 +134,21 @@ class ComplexMat_ {
   }
 
  private:
+  // The sum over the channels i of term(channel i's element j, rhs's channel
+  // i or null, j), channel by channel.
+  template <typename Term>
+  ComplexMat_ channel_sum(Term term, const ComplexMat_* rhs) const {
+    ComplexMat_ result(cols, rows, 1);
+    std::vector<std::complex<T>>& sum = result.p_data[0];
+    sum.assign(size_t(rows) * cols, std::complex<T>());
+    for (int i = 0; i < n_channels; ++i) {
+      const std::vector<std::complex<T>>& channel = p_data[i];
+      const std::complex<T>* other = rhs ? rhs->p_data[i].data() : nullptr;
+      for (size_t j = 0; j < channel.size(); ++j) sum[j] += term(channel[j], other, j);
+    }
+    return result;
+  }
+
   template <typename Op>
   ComplexMat_ mat_mat_operator(Op op, const ComplexMat_& mat_rhs) const {
     TRACKER_CHECK_AT(mat_rhs.n_channels == n_channels && mat_rhs.cols == cols && mat_rhs.rows == rows,

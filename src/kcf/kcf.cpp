@@ -230,8 +230,9 @@ void KCF_Tracker::blendModel(const ComplexMat_<float>& xf, const ComplexMat_<flo
 ComplexMat_<float> KCF_Tracker::windowSpectrum(const WorkingArea& working) {
   const cv::Mat patch = get_subwindow(working, int(p_target.cx), int(p_target.cy),
                                       p_window_dims.width, p_window_dims.height);
-  return fft2(p_features.extract(patch, kFhogMode, p_cell_px, kOrientBins, kBinMode, kClip),
-              p_hann_window);
+  const std::vector<cv::Mat> features =
+      p_features.extract(patch, kFhogMode, p_cell_px, kOrientBins, kBinMode, kClip);
+  return p_fewer_transforms ? fft2Paired(features, p_hann_window) : fft2(features, p_hann_window);
 }
 
 void KCF_Tracker::train(const WorkingArea& working, ComplexMat_<float>& xf,
@@ -291,25 +292,24 @@ ComplexMat_<float> KCF_Tracker::gaussian_correlation(const ComplexMat_<float>& x
                                                      const ComplexMat_<float>& yf, double sigma,
                                                      bool self_correlation) {
   const float xx = xf.total_sqr_mag() / float(xf.cols * xf.rows);
-  float yy;
-  ComplexMat_<float> xyf;
-  if (self_correlation) {
-    xyf = xf.sqr_mag();
-    yy = xx;
+  const float yy = self_correlation ? xx : yf.total_sqr_mag() / float(yf.cols * yf.rows);
+  cv::Mat xy_sum;
+  if (p_fewer_transforms) {
+    // The inverse transform is linear: one of the channels' summed products
+    // instead of one a channel.
+    xy_sum = ifft2(self_correlation ? xf.sqr_mag_sum() : xf.mul_conj_sum(yf));
   } else {
-    yy = yf.total_sqr_mag() / float(yf.cols * yf.rows);
-    xyf = xf.mul_conj(yf);
+    // The channels' inverses summed per element in channel order, as the sum
+    // over a merged matrix's channels would be, without the merge.
+    const ComplexMat_<float> xyf = self_correlation ? xf.sqr_mag() : xf.mul_conj(yf);
+    xy_sum = cv::Mat::zeros(xf.rows, xf.cols, CV_32F);
+    for (const cv::Mat& channel : ifft2Channels(xyf))
+      for (int r = 0; r < channel.rows; ++r) {
+        const float* in = channel.ptr<float>(r);
+        float* out = xy_sum.ptr<float>(r);
+        for (int c = 0; c < channel.cols; ++c) out[c] += in[c];
+      }
   }
-  // The channels' inverses summed per element in channel order, as the sum
-  // over a merged matrix's channels would be, without the merge.
-  const std::vector<cv::Mat> xy = ifft2Channels(xyf);
-  cv::Mat xy_sum = cv::Mat::zeros(xf.rows, xf.cols, CV_32F);
-  for (const cv::Mat& channel : xy)
-    for (int r = 0; r < channel.rows; ++r) {
-      const float* in = channel.ptr<float>(r);
-      float* out = xy_sum.ptr<float>(r);
-      for (int c = 0; c < channel.cols; ++c) out[c] += in[c];
-    }
   const float numel_inv = 1.0f / float(xf.rows * xf.cols * xf.n_channels);
   cv::Mat d = ((xx + yy) - 2 * xy_sum) * numel_inv;
   cv::max(d, 0, d);
@@ -333,6 +333,42 @@ ComplexMat_<float> KCF_Tracker::fft2(const std::vector<cv::Mat>& input, const cv
     cv::Mat spectrum;
     cv::dft(input[size_t(i)].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
     result.set_channel(i, spectrum);
+  });
+  return result;
+}
+
+ComplexMat_<float> KCF_Tracker::fft2Paired(const std::vector<cv::Mat>& input, const cv::Mat& window) {
+  const int channels = int(input.size());
+  ComplexMat_<float> result(input[0].cols, input[0].rows, channels);
+  forEachChunk((channels + 1) / 2, [&](int pair) {
+    const size_t first = size_t(2 * pair);
+    if (first + 1 == size_t(channels)) {
+      cv::Mat spectrum;
+      cv::dft(input[first].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
+      result.set_channel(int(first), spectrum);
+      return;
+    }
+    // z = x + iy with x and y real: Z(k) = X(k) + iY(k), and as X and Y are
+    // conjugate-symmetric, X(k) = (Z(k) + conj Z(-k)) / 2 and
+    // Y(k) = (Z(k) - conj Z(-k)) / 2i.
+    const cv::Mat planes[2] = {input[first].mul(window), input[first + 1].mul(window)};
+    cv::Mat z, spectrum;
+    cv::merge(planes, 2, z);
+    cv::dft(z, spectrum, 0);
+    const int rows = spectrum.rows, cols = spectrum.cols;
+    std::vector<std::complex<float>>& x = result.p_data[first];
+    std::vector<std::complex<float>>& y = result.p_data[first + 1];
+    x.resize(size_t(rows) * cols);
+    y.resize(size_t(rows) * cols);
+    for (int r = 0; r < rows; ++r) {
+      const cv::Vec2f* row = spectrum.ptr<cv::Vec2f>(r);
+      const cv::Vec2f* mirrored = spectrum.ptr<cv::Vec2f>((rows - r) % rows);
+      for (int c = 0; c < cols; ++c) {
+        const cv::Vec2f a = row[c], b = mirrored[(cols - c) % cols];
+        x[size_t(r) * cols + c] = {0.5f * (a[0] + b[0]), 0.5f * (a[1] - b[1])};
+        y[size_t(r) * cols + c] = {0.5f * (a[1] + b[1]), 0.5f * (b[0] - a[0])};
+      }
+    }
   });
   return result;
 }

@@ -32,6 +32,11 @@ class KCF_Tracker {
   // fast (a product of 2, 3 and 5); false (the default): the window is the
   // padded region.
   bool p_fast_transform_sizes = false;
+  // True: the same spectra and sums with fewer Fourier transforms, up to
+  // rounding: two feature channels go forward in one complex transform, and
+  // the kernel's channels come back as one summed spectrum; false (the
+  // default): every channel is transformed alone, both ways.
+  bool p_fewer_transforms = false;
   cv::Size p_window_dims;
   cv::Mat p_hann_window;
   FHoG p_features;
@@ -73,6 +78,8 @@ class KCF_Tracker {
 
   static ComplexMat_<float> fft2(const cv::Mat& input);
   static ComplexMat_<float> fft2(const std::vector<cv::Mat>& input, const cv::Mat& window);
+  // fft2's spectra, two real channels at a time as one complex transform.
+  static ComplexMat_<float> fft2Paired(const std::vector<cv::Mat>& input, const cv::Mat& window);
   static cv::Mat ifft2(const ComplexMat_<float>& spectrum);
   // The real inverse of each channel (ifft2's channels before the merge).
   static std::vector<cv::Mat> ifft2Channels(const ComplexMat_<float>& spectrum);

@@ -53,6 +53,7 @@ const Bounds kBounds[] = {
     {"fusion_correctTrackers", 0, 1},
     {"fusion_seed", 1, kIntMax},
     {"kcf_fastTransformSizes", 0, 1},
+    {"kcf_fewerTransforms", 0, 1},
 };
 
 // The nearest value past a bound that the setting could be given.

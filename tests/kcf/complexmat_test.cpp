@@ -34,6 +34,11 @@ TEST(ComplexMat, ElementWiseArithmeticMatchesStdComplex) {
   EXPECT_FLOAT_EQ(x.total_sqr_mag(), 5 + 9.25f + 1 + 32);
   // The fused forms give the bits of the expressions they stand for.
   EXPECT_EQ(x.mul_conj(y).p_data, (x * y.conj()).p_data);
+  const std::vector<std::vector<cf>> products = x.mul_conj(y).p_data, squares = x.sqr_mag().p_data;
+  EXPECT_EQ(x.mul_conj_sum(y).p_data,
+            (std::vector<std::vector<cf>>{{products[0][0] + products[1][0], products[0][1] + products[1][1]}}));
+  EXPECT_EQ(x.sqr_mag_sum().p_data,
+            (std::vector<std::vector<cf>>{{squares[0][0] + squares[1][0], squares[0][1] + squares[1][1]}}));
   ComplexMat_<float> blended = x;
   blended.blend(0.98f, y, 0.02f);
   EXPECT_EQ(blended.p_data, (x * 0.98f + y * 0.02f).p_data);

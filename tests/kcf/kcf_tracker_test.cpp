@@ -73,6 +73,61 @@ TEST_F(KcfTracker, FastTransformSizesWidenTheWindowToSmoothCellCounts) {
   EXPECT_NEAR(kcf.p_target.cx, 134.5 + 4, 1e-9);
 }
 
+// Two real channels in one complex transform give each channel's spectrum
+// up to rounding, for odd and even sizes and an odd channel count.
+TEST(KcfTransforms, PairedChannelsGiveEachChannelsSpectrum) {
+  for (const cv::Size size : {cv::Size(43, 52), cv::Size(8, 5), cv::Size(1, 7)}) {
+    std::vector<cv::Mat> channels(5);
+    for (cv::Mat& channel : channels) {
+      channel.create(size, CV_32F);
+      cv::randu(channel, -1, 1);
+    }
+    cv::Mat window(size, CV_32F);
+    cv::randu(window, 0, 1);
+    const ComplexMat_<float> alone = KCF_Tracker::fft2(channels, window);
+    const ComplexMat_<float> paired = KCF_Tracker::fft2Paired(channels, window);
+    ASSERT_EQ(paired.n_channels, 5);
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(paired.p_data[size_t(i)].size(), alone.p_data[size_t(i)].size());
+      float largest = 0, difference = 0;
+      for (size_t j = 0; j < alone.p_data[size_t(i)].size(); ++j) {
+        largest = std::max(largest, std::abs(alone.p_data[size_t(i)][j]));
+        difference = std::max(difference, std::abs(alone.p_data[size_t(i)][j] - paired.p_data[size_t(i)][j]));
+      }
+      EXPECT_LT(difference, 1e-5f * largest) << size << " channel " << i;
+    }
+  }
+}
+
+// With fewer transforms the filter tracks as with every channel transformed
+// alone: the same peaks, and a model apart only where the kernel's
+// cancellation and the division magnify the rounding.
+TEST_F(KcfTracker, FewerTransformsTrackAsEveryChannelTransformedAlone) {
+  KCF_Tracker fewer;
+  fewer.p_fewer_transforms = true;
+  initLog(kcf, frame, box(100, 100, 69, 84));
+  initLog(fewer, frame, box(100, 100, 69, 84));
+  for (int step = 1; step <= 3; ++step) {
+    cv::Mat next = translated(frame, 4 * step, -4 * step);
+    kcf.track(next);
+    fewer.track(next);
+    EXPECT_NEAR(fewer.p_target.cx, kcf.p_target.cx, 1e-6) << step;
+    EXPECT_NEAR(fewer.p_target.cy, kcf.p_target.cy, 1e-6) << step;
+    EXPECT_NEAR(fewer.p_peak_score, kcf.p_peak_score, 1e-4) << step;
+  }
+  EXPECT_NEAR(kcf.p_target.cx, 134.5 + 12, 1e-9);
+  const std::vector<std::complex<float>>& a = kcf.p_model_alpha.p_data[0];
+  const std::vector<std::complex<float>>& b = fewer.p_model_alpha.p_data[0];
+  ASSERT_EQ(a.size(), b.size());
+  float largest = 0, difference = 0;
+  for (size_t j = 0; j < a.size(); ++j) {
+    largest = std::max(largest, std::abs(a[j]));
+    difference = std::max(difference, std::abs(a[j] - b[j]));
+  }
+  EXPECT_GT(difference, 0) << "the two ways round alike everywhere";
+  EXPECT_LT(difference, 1e-3f * largest);
+}
+
 TEST_F(KcfTracker, SmallRegionIsLearntAtFullScale) {
   EXPECT_EQ(initLog(kcf, frame, box(100, 100, 40, 30)),
             "KCF init : t_l w h [100, 100, 40, 30]\nKCF init conv. : [120, 115, 40, 30]\n");
