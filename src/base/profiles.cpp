@@ -43,6 +43,11 @@ const std::vector<Profile>& profiles() {
            // 1920 x 1080 frames of ball1 take 0.83 of the time, 3840 x 2160
            // ones 0.62 and 0.78 of the memory.
            {"detector_workingSide", 1280},
+           // The correlation filter's transforms, two channels forward in one
+           // and the kernel's channels back as one sum: the same results up
+           // to rounding (no shared sequence's output moves), the filter 2.6
+           // times faster on tiger's region.
+           {"kcf_fewerTransforms", 1},
        }},
       {kSpecifiedProfile, {}},
   };
