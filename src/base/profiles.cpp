@@ -35,8 +35,11 @@ const std::vector<Profile>& profiles() {
            // without the object the whole frame: tiger's processor time 0.63
            // of the whole-frame search's; no shared sequence loses more than
            // 0.006 of mean overlap, failures 4 -> 2, the long-term F-score
-           // where the object leaves and returns 0.682 -> 0.704.
-           {"detector_searchSides", 4},
+           // where the object leaves and returns 0.682 -> 0.704. A window of
+           // 3.5 rather than 4 sides: tiger's processor time 0.90 of it, and
+           // over seeds 1 to 8 no shared sequence loses more than 0.003,
+           // failures 1.50 -> 1.25, the F-score 0.688 -> 0.690.
+           {"detector_searchSides", 3.5},
            {"detector_fullSearchPeriod", 10},
            // Frames larger than 1280 pixels a side are scaled down for the
            // detector: no shared sequence is larger, so nothing there moves;
