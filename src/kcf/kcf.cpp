@@ -43,6 +43,14 @@ void halfScaleSpan(int low, int high, int frameSize, int& frameLow, int& frameHi
   frameHigh = std::min(frameSize, (2 * (high + 2) + 3) / 4 * 4);
 }
 
+// Channel i of input, windowed, into result's channel i.
+void transformChannel(const std::vector<cv::Mat>& input, const cv::Mat& window, int i,
+                      ComplexMat_<float>& result) {
+  cv::Mat spectrum;
+  cv::dft(input[size_t(i)].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
+  result.set_channel(i, spectrum);
+}
+
 }  // namespace
 
 cv::Size KCF_Tracker::workingSize(const cv::Mat& frame) const {
@@ -329,11 +337,7 @@ ComplexMat_<float> KCF_Tracker::fft2(const cv::Mat& input) {
 ComplexMat_<float> KCF_Tracker::fft2(const std::vector<cv::Mat>& input, const cv::Mat& window) {
   ComplexMat_<float> result(input[0].cols, input[0].rows, int(input.size()));
   // Channels are independent: each is transformed alone, wherever it runs.
-  forEachChunk(int(input.size()), [&](int i) {
-    cv::Mat spectrum;
-    cv::dft(input[size_t(i)].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
-    result.set_channel(i, spectrum);
-  });
+  forEachChunk(int(input.size()), [&](int i) { transformChannel(input, window, i, result); });
   return result;
 }
 
@@ -343,9 +347,7 @@ ComplexMat_<float> KCF_Tracker::fft2Paired(const std::vector<cv::Mat>& input, co
   forEachChunk((channels + 1) / 2, [&](int pair) {
     const size_t first = size_t(2 * pair);
     if (first + 1 == size_t(channels)) {
-      cv::Mat spectrum;
-      cv::dft(input[first].mul(window), spectrum, cv::DFT_COMPLEX_OUTPUT);
-      result.set_channel(int(first), spectrum);
+      transformChannel(input, window, int(first), result);
       return;
     }
     // z = x + iy with x and y real: Z(k) = X(k) + iY(k), and as X and Y are

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detector/search_window.h"
+#include "regions.h"
 #include "synthetic/synthetic_sequence.h"
 
 namespace {
@@ -16,8 +17,7 @@ class CoreOnSyntheticFrames : public ::testing::Test {
     sequence = std::make_unique<SyntheticSequence>(spec);
     SyntheticFrame first = sequence->frame(0);
     const cv::Rect2f r = first.object;
-    initial = BBox{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
-                   {r.x + r.width, r.y + r.height}};
+    initial = box(r.x, r.y, r.width, r.height);
     ::testing::internal::CaptureStdout();
     core.init(first.image, initial, properties);
   }
@@ -81,10 +81,7 @@ TEST(Core, LargeFramesAreTrackedScaledDownAndAnsweredInTheirOwnPixels) {
   SyntheticSpec spec;
   spec.frames = 8;
   const SyntheticSequence sequence(spec);
-  const auto boxOf = [](const cv::Rect2f& r) {
-    return BBox{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
-                {r.x + r.width, r.y + r.height}};
-  };
+  const auto boxOf = [](const cv::Rect2f& r) { return box(r.x, r.y, r.width, r.height); };
   Properties properties;
   Core core;
   core.largestTrackedSide = spec.width / 2;
@@ -131,7 +128,7 @@ TEST(Core, FirstTrackedFrameSearchesTheWindowAroundTheFirstRegion) {
   Core core;
   SyntheticFrame first = sequence.frame(0);
   const cv::Rect2f r = first.object;
-  BBox region{{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}};
+  BBox region = box(r.x, r.y, r.width, r.height);
   const cv::Rect window = searchWindow(region, first.image.size(), 4);
   ASSERT_LT(window.area(), first.image.size().area() / 2);
   ::testing::internal::CaptureStdout();

@@ -29,6 +29,22 @@ std::string initLog(KCF_Tracker& kcf, cv::Mat& frame, BBox region) {
   return testing::internal::GetCapturedStdout();
 }
 
+// The largest magnitude of a's values and the largest of their differences
+// from b's.
+struct SpectrumDifference {
+  float largest = 0;
+  float difference = 0;
+};
+SpectrumDifference spectrumDifference(const std::vector<std::complex<float>>& a,
+                                      const std::vector<std::complex<float>>& b) {
+  SpectrumDifference d;
+  for (size_t j = 0; j < a.size(); ++j) {
+    d.largest = std::max(d.largest, std::abs(a[j]));
+    d.difference = std::max(d.difference, std::abs(a[j] - b[j]));
+  }
+  return d;
+}
+
 bool sameModel(const KCF_Tracker& a, const KCF_Tracker& b) {
   return a.p_model_spectra.p_data == b.p_model_spectra.p_data &&
          a.p_model_alpha.p_data == b.p_model_alpha.p_data;
@@ -89,12 +105,8 @@ TEST(KcfTransforms, PairedChannelsGiveEachChannelsSpectrum) {
     ASSERT_EQ(paired.n_channels, 5);
     for (int i = 0; i < 5; ++i) {
       ASSERT_EQ(paired.p_data[size_t(i)].size(), alone.p_data[size_t(i)].size());
-      float largest = 0, difference = 0;
-      for (size_t j = 0; j < alone.p_data[size_t(i)].size(); ++j) {
-        largest = std::max(largest, std::abs(alone.p_data[size_t(i)][j]));
-        difference = std::max(difference, std::abs(alone.p_data[size_t(i)][j] - paired.p_data[size_t(i)][j]));
-      }
-      EXPECT_LT(difference, 1e-5f * largest) << size << " channel " << i;
+      const SpectrumDifference d = spectrumDifference(alone.p_data[size_t(i)], paired.p_data[size_t(i)]);
+      EXPECT_LT(d.difference, 1e-5f * d.largest) << size << " channel " << i;
     }
   }
 }
@@ -119,13 +131,9 @@ TEST_F(KcfTracker, FewerTransformsTrackAsEveryChannelTransformedAlone) {
   const std::vector<std::complex<float>>& a = kcf.p_model_alpha.p_data[0];
   const std::vector<std::complex<float>>& b = fewer.p_model_alpha.p_data[0];
   ASSERT_EQ(a.size(), b.size());
-  float largest = 0, difference = 0;
-  for (size_t j = 0; j < a.size(); ++j) {
-    largest = std::max(largest, std::abs(a[j]));
-    difference = std::max(difference, std::abs(a[j] - b[j]));
-  }
-  EXPECT_GT(difference, 0) << "the two ways round alike everywhere";
-  EXPECT_LT(difference, 1e-3f * largest);
+  const SpectrumDifference d = spectrumDifference(a, b);
+  EXPECT_GT(d.difference, 0) << "the two ways round alike everywhere";
+  EXPECT_LT(d.difference, 1e-3f * d.largest);
 }
 
 TEST_F(KcfTracker, SmallRegionIsLearntAtFullScale) {
