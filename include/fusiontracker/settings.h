@@ -112,6 +112,11 @@
     "1: between detections, trackers the model holds wrong while it holds another correct are "     \
     "moved onto the fused region",                                                                  \
     "off or on")                                                                                    \
+  X(fusion, trackedSide, int, 0, 0, 4096, optional,                                                 \
+    "above 0: frames whose longer side is at least twice this many pixels (at least 256) are "      \
+    "tracked reduced by the largest power of two that keeps it at least that long, JPEG files "     \
+    "decoded at that size; 0 tracks frames whole (beyond 4096 pixels a side scaled down to it)",    \
+    "0, or a side in pixels")                                                                       \
   X(fusion, seed, int, 1, 1, inf, optional,                                                         \
     "the seed of the flock's and the detector's pseudo-random draws; 1 draws as designed, another " \
     "seed gives another run of the same tracker",                                                  \

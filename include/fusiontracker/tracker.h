@@ -171,6 +171,13 @@ class FUSIONTRACKER_EXPORT Tracker {
   void init(const cv::Mat& frame, const cv::Rect2f& box);
   // The object's region in the next frame, of the size of the first.
   Result update(const cv::Mat& frame);
+  // The same for frames decoded reduced, as cv::imread's IMREAD_REDUCED_*
+  // modes decode them: `frame` is the frame's image, no larger than
+  // `frameSize`, the frame's own size, in whose pixels the regions are. The
+  // tracker scales the image to the size it tracks at (the setting
+  // fusion_trackedSide; a component alone tracks the image as it is).
+  void init(const cv::Mat& frame, cv::Size frameSize, const Region& region);
+  Result update(const cv::Mat& frame, cv::Size frameSize);
   bool initialized() const;
 
  private:

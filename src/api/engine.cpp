@@ -9,6 +9,7 @@
 #include "api/region_conversion.h"
 #include "base/region_limits.h"
 #include "components/registry.h"
+#include "detector/working_scale.h"
 #include "fusion/core.h"
 #include "fusion/presence.h"
 
@@ -21,11 +22,13 @@ class FusionEngine : public Engine {
   FusionEngine(const Properties& properties, std::ostream& commentary)
       : properties(properties), core(commentary) {}
 
-  void init(cv::Mat& frame, BBox& region) override { core.init(frame, region, properties); }
+  void init(cv::Mat& frame, cv::Size frameSize, BBox& region) override {
+    core.init(frame, region, properties, frameSize);
+  }
 
-  fusiontracker::Result track(cv::Mat& frame) override {
+  fusiontracker::Result track(cv::Mat& frame, cv::Size frameSize) override {
     fusiontracker::Result result;
-    result.region = toRegion(core.track(frame));
+    result.region = toRegion(core.track(frame, frameSize));
     result.detection = core.detectionUsed;
     result.present = core.presence.present;
     result.confidence = core.presence.confidence;
@@ -70,21 +73,27 @@ class ComponentEngine : public Engine {
   ComponentEngine(std::unique_ptr<FrameTracker> component, bool detector)
       : component(std::move(component)), detector(detector) {}
 
-  void init(cv::Mat& frame, BBox& region) override {
+  // A component tracks the image as it comes: regions go between the frame's
+  // pixels and the image's.
+  void init(cv::Mat& frame, cv::Size frameSize, BBox& region) override {
     cv::Mat image = threeChannels(frame);
-    component->init(image, region);
+    scale = WorkingScale(frameSize, image.size());
+    BBox start = scale.toWorking(region);
+    component->init(image, start);
   }
 
-  fusiontracker::Result track(cv::Mat& frame) override {
-    cv::Mat image = threeChannels(frame);
+  fusiontracker::Result track(cv::Mat& frame, cv::Size frameSize) override {
+    // An image of another size than the first's (a frame decoded whole where
+    // the others were reduced) is tracked at the first one's.
+    cv::Mat image = scale.toWorking(threeChannels(frame));
     fusiontracker::Result result;
-    const BBox region = component->track(image);
+    const BBox region = scale.toFrame(component->track(image));
     result.region = toRegion(region);
     result.detection = detector && !region.isNull();
     for (fusiontracker::Verdict* verdict : {&result.fot, &result.kcf, &result.asms})
       verdict->probability = kNone;
     const Presence presence =
-        componentPresence(!region.isNull() && regionTrackable(region, frame.size()));
+        componentPresence(!region.isNull() && regionTrackable(region, frameSize));
     result.present = presence.present;
     result.confidence = presence.confidence;
     return result;
@@ -93,6 +102,7 @@ class ComponentEngine : public Engine {
  private:
   std::unique_ptr<FrameTracker> component;
   bool detector;
+  WorkingScale scale;
 };
 
 }  // namespace

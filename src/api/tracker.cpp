@@ -16,12 +16,15 @@ std::string sizeText(const cv::Size& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-void checkFrame(const cv::Mat& frame) {
+void checkFrame(const cv::Mat& frame, cv::Size frameSize) {
   if (frame.empty()) throw Error("the frame is empty");
   const int channels = frame.channels();
   if (frame.dims != 2 || frame.depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4))
     throw Error("the frame is of type " + cv::typeToString(frame.type()) +
                 "; frames are 8-bit with 1, 3 or 4 channels");
+  if (frame.cols > frameSize.width || frame.rows > frameSize.height)
+    throw Error("a " + sizeText(frame.size()) + " image is no reduction of a " +
+                sizeText(frameSize) + " frame");
 }
 
 }  // namespace
@@ -53,35 +56,39 @@ Tracker::State& Tracker::state() const {
   return *state_;
 }
 
-void Tracker::init(const cv::Mat& frame, const Region& region) {
+void Tracker::init(const cv::Mat& frame, const Region& region) { init(frame, frame.size(), region); }
+
+Result Tracker::update(const cv::Mat& frame) { return update(frame, frame.size()); }
+
+void Tracker::init(const cv::Mat& frame, cv::Size frameSize, const Region& region) {
   State& state = this->state();
-  checkFrame(frame);
+  checkFrame(frame, frameSize);
   BBox box = toBBox(region);
-  if (!regionTrackable(box, frame.size()))
-    throw Error("the region covers no pixel of the " + sizeText(frame.size()) +
+  if (!regionTrackable(box, frameSize))
+    throw Error("the region covers no pixel of the " + sizeText(frameSize) +
                 " frame or is far larger than it");
   // A new engine, so that a failed start leaves the tracker as it was.
   std::unique_ptr<Engine> engine = makeEngine(*state.config.record_, *state.commentary);
   cv::Mat image = frame;
   try {
-    engine->init(image, box);
+    engine->init(image, frameSize, box);
   } catch (const std::exception& e) {
     throw Error(std::string("the tracker cannot start: ") + e.what());
   }
   state.engine = std::move(engine);
-  state.frameSize = frame.size();
+  state.frameSize = frameSize;
 }
 
-Result Tracker::update(const cv::Mat& frame) {
+Result Tracker::update(const cv::Mat& frame, cv::Size frameSize) {
   State& state = this->state();
   if (!state.engine) throw Error("update before init");
-  checkFrame(frame);
-  if (frame.size() != state.frameSize)
-    throw Error("the frame is " + sizeText(frame.size()) + " instead of " +
+  checkFrame(frame, frameSize);
+  if (frameSize != state.frameSize)
+    throw Error("the frame is " + sizeText(frameSize) + " instead of " +
                 sizeText(state.frameSize));
   cv::Mat image = frame;
   try {
-    return state.engine->track(image);
+    return state.engine->track(image, frameSize);
   } catch (const std::exception& e) {
     // Part of the components may have moved on: only a new start is sound.
     state.engine.reset();

@@ -15,24 +15,26 @@ namespace {
 // read at a time.
 class FramesAhead {
  public:
-  explicit FramesAhead(VOT& vot) : vot_(vot) { readNext(); }
+  // Frames are read as readFrameFile reads with `trackedSide`.
+  FramesAhead(VOT& vot, int trackedSide) : vot_(vot), trackedSide_(trackedSide) { readNext(); }
 
   // The next frame of the list, false when it is exhausted.
-  bool next(cv::Mat& image) {
+  bool next(FrameImage& frame) {
     reader_.wait();
     if (!more_) return false;
-    image = std::move(ahead_);
+    frame = std::move(ahead_);
     readNext();
     return true;
   }
 
  private:
   void readNext() {
-    reader_.start([this] { more_ = vot_.getNextImage(ahead_) == 1; });
+    reader_.start([this] { more_ = vot_.getNextImage(ahead_, trackedSide_) == 1; });
   }
 
   VOT& vot_;
-  cv::Mat ahead_;
+  const int trackedSide_;
+  FrameImage ahead_;
   bool more_ = false;
   // Last, so that it is gone, with the read under way finished, before the
   // frame it reads into.
@@ -70,12 +72,12 @@ ExchangeEnd runExchange(VOT& vot, FrameTracker& tracker) {
   // The first frame's line is the initial region, written before any work.
   if (!written(vot.initPolygon, 1) || !nothingLost(1)) return {0, lostOutputStatus};
   SequenceRun run(tracker, votpolygon2bbox(vot.initPolygon));
-  FramesAhead frames(vot);
-  cv::Mat image;
+  FramesAhead frames(vot, tracker.trackedSide());
+  FrameImage image;
   for (int frame = 1; frames.next(image); ++frame) {
     BBox region;
     try {
-      region = run.next(image);
+      region = run.next(image.image, image.size);
     } catch (const std::exception& e) {
       reportStop("Error: the tracker failed on frame " + std::to_string(frame) + ": " + errorText(e),
                  frame - 1);

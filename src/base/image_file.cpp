@@ -8,12 +8,17 @@
 #include "base/stage_profile.h"
 #include "base/text_input.h"
 
-cv::Mat readImageFile(const std::string& path) {
+cv::Mat readImageFile(const std::string& path) { return readFrameFile(path, 0).image; }
+
+FrameImage readFrameFile(const std::string& path, int trackedSide) {
   quietBackends();
   std::string why;
-  if (access(path.c_str(), R_OK) != 0 || !readableAsFile(path, why)) return cv::Mat();
+  if (access(path.c_str(), R_OK) != 0 || !readableAsFile(path, why)) return {};
   StageTimer timer(Stage::decode);
-  cv::Mat image;
-  if (readPlainJpeg(path, image)) return image;
-  return readWithImageCodecs(path);
+  FrameImage frame;
+  if (!readPlainJpeg(path, frame.image, trackedSide, &frame.size)) {
+    frame.image = readWithImageCodecs(path);
+    frame.size = frame.image.size();
+  }
+  return frame;
 }

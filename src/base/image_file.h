@@ -13,3 +13,15 @@
 // all else by OpenCV's image codecs, loaded for the first such file
 // (image_codecs.h); both give cv::imread(path, cv::IMREAD_COLOR) exactly.
 cv::Mat readImageFile(const std::string& path);
+
+// A frame as read: its image, and its own size, in whose pixels its regions
+// are. The image is smaller where the frame was read reduced.
+struct FrameImage {
+  cv::Mat image;
+  cv::Size size;
+};
+
+// As readImageFile; with a tracked side above 0, a plain JPEG file that
+// frameReduction reduces is decoded reduced (jpeg_file.h). Other files are
+// read whole: the tracker reduces them itself.
+FrameImage readFrameFile(const std::string& path, int trackedSide);

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "base/exif_orientation.h"
+#include "base/frame_reduction.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr unsigned exifHeaderSize = 6;
 // OpenCV refuses larger images (CV_IO_MAX_IMAGE_PIXELS), and smaller ones too
 // when its OPENCV_IO_MAX_IMAGE_* variables say so; imread gives its refusal.
 constexpr unsigned long long openCvMostPixels = 1ull << 30;
+// libjpeg's scaled decoding goes down to 1/8.
+constexpr int mostDecodedReduction = 8;
 
 struct ErrorManager {
   jpeg_error_mgr manager;  // first, as libjpeg hands out its address
@@ -66,7 +69,8 @@ struct Decompression {
 
 // libjpeg's errors leave this function by longjmp, so that nothing in it may
 // need a destructor.
-bool decompress(FILE* file, Decompression& decompression, cv::Mat& image) {
+bool decompress(FILE* file, Decompression& decompression, int trackedSide, cv::Mat& image,
+                cv::Size& frameSize) {
   jpeg_decompress_struct& info = decompression.info;
   if (setjmp(decompression.errors.exit)) return false;
   jpeg_create_decompress(&info);
@@ -78,6 +82,12 @@ bool decompress(FILE* file, Decompression& decompression, cv::Mat& image) {
   // libjpeg-turbo makes BGR of grey images too, as OpenCV has it do.
   info.out_color_space = JCS_EXT_BGR;
   info.out_color_components = 3;
+  frameSize = cv::Size(int(info.image_width), int(info.image_height));
+  const int reduction = frameReduction(frameSize, trackedSide);
+  if (reduction > 1) {
+    info.scale_num = 1;
+    info.scale_denom = unsigned(reduction < mostDecodedReduction ? reduction : mostDecodedReduction);
+  }
   jpeg_start_decompress(&info);
   image.create(int(info.output_height), int(info.output_width), CV_8UC3);
   while (info.output_scanline < info.output_height) {
@@ -90,7 +100,7 @@ bool decompress(FILE* file, Decompression& decompression, cv::Mat& image) {
 
 }  // namespace
 
-bool readPlainJpeg(const std::string& path, cv::Mat& image) {
+bool readPlainJpeg(const std::string& path, cv::Mat& image, int trackedSide, cv::Size* frameSize) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -103,5 +113,8 @@ bool readPlainJpeg(const std::string& path, cv::Mat& image) {
   std::rewind(file.get());
 
   Decompression decompression;
-  return decompress(file.get(), decompression, image);
+  cv::Size size;
+  if (!decompress(file.get(), decompression, trackedSide, image, size)) return false;
+  if (frameSize) *frameSize = size;
+  return true;
 }

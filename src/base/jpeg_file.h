@@ -13,4 +13,10 @@
 // that imread turns the image by, more pixels than OpenCV takes, and any
 // libjpeg error or warning (corrupt or cut-short data, whose partial image
 // imread returns with libjpeg's message). libjpeg says nothing here.
-bool readPlainJpeg(const std::string& path, cv::Mat& image);
+//
+// With a tracked side above 0, a frame that frameReduction reduces is decoded
+// at that reduction, up to 1/8 (libjpeg's scaled decoding, as cv::imread's
+// IMREAD_REDUCED_COLOR_2, _4 and _8 decode), and `frameSize`, when given,
+// receives the frame's own size.
+bool readPlainJpeg(const std::string& path, cv::Mat& image, int trackedSide = 0,
+                   cv::Size* frameSize = nullptr);

@@ -8,17 +8,18 @@
 SequenceRun::SequenceRun(FrameTracker& tracker, const BBox& initial)
     : tracker_(tracker), initial_(initial), last_(initial) {}
 
-const BBox& SequenceRun::next(cv::Mat& image) {
+const BBox& SequenceRun::next(cv::Mat& image, cv::Size frameSize) {
   ++frame_;
   tracked_ = false;
+  if (frameSize.empty()) frameSize = image.size();
   if (image.empty()) {
     std::cerr << "Frame " << frame_ << " is empty or unreadable; keeping the previous region."
               << std::endl;
   } else if (phase_ == Phase::waitingForFirstFrame) {
-    frameSize_ = image.size();
+    frameSize_ = frameSize;
     if (regionTrackable(initial_, frameSize_)) {
       StageTimer timer(Stage::init);
-      tracker_.init(image, initial_);
+      tracker_.initFrame(image, frameSize_, initial_);
       phase_ = Phase::tracking;
     } else {
       std::cerr << "Initial region covers no pixel of the " << frameSize_.width << "x"
@@ -26,12 +27,12 @@ const BBox& SequenceRun::next(cv::Mat& image) {
                 << " frame." << std::endl;
       phase_ = Phase::untrackable;
     }
-  } else if (phase_ == Phase::tracking && image.size() != frameSize_) {
-    std::cerr << "Frame " << frame_ << " is " << image.cols << "x" << image.rows << " instead of "
-              << frameSize_.width << "x" << frameSize_.height << "; keeping the previous region."
-              << std::endl;
+  } else if (phase_ == Phase::tracking && frameSize != frameSize_) {
+    std::cerr << "Frame " << frame_ << " is " << frameSize.width << "x" << frameSize.height
+              << " instead of " << frameSize_.width << "x" << frameSize_.height
+              << "; keeping the previous region." << std::endl;
   } else if (phase_ == Phase::tracking) {
-    last_ = tracker_.track(image);
+    last_ = tracker_.trackFrame(image, frameSize_);
     tracked_ = true;
     stage_profile::countFrame();
   }

@@ -85,7 +85,7 @@ VOT::~VOT() {
   outputStream.close();
 }
 
-int VOT::getNextImage(cv::Mat& image) {
+int VOT::getNextImage(FrameImage& frame, int trackedSide) {
   if (!imagesStream.is_open()) return -1;
   std::string line;
   switch (readLine(imagesStream, line)) {
@@ -95,8 +95,8 @@ int VOT::getNextImage(cv::Mat& image) {
              "the list ends after its line " + std::to_string(imageLines));
       imagesStream.close();
       return -1;
-    case LineRead::tooLong: image = cv::Mat(); break;
-    case LineRead::line: image = readImageFile(line); break;
+    case LineRead::tooLong: frame = FrameImage(); break;
+    case LineRead::line: frame = readFrameFile(line, trackedSide); break;
   }
   ++imageLines;
   return 1;

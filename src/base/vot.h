@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "base/bbox.h"
+#include "base/image_file.h"
 #include "base/line_file.h"
 #include "base/run_files.h"
 
@@ -27,10 +28,11 @@ class VOT {
   VOT(const VOT&) = delete;
   VOT& operator=(const VOT&) = delete;
 
-  // 1 with the next frame in `image` (empty when it failed to load, or when
-  // its line is too long to be a path), -1 when the list is exhausted or
-  // cannot be read on (reported).
-  int getNextImage(cv::Mat& image);
+  // 1 with the next frame in `frame` (its image empty when it failed to load,
+  // or when its line is too long to be a path), -1 when the list is exhausted
+  // or cannot be read on (reported). Read as readFrameFile reads with
+  // `trackedSide`.
+  int getNextImage(FrameImage& frame, int trackedSide);
   // False when the line is not in the result file: it could not be opened
   // (reported when the exchange was made) or the write failed.
   bool outputPolygon(const VOTPolygon& polygon);

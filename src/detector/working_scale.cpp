@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "base/frame_reduction.h"
+
 namespace {
 
 // Pixel i covers [i - 0.5, i + 0.5): its centre maps onto the centre of the
@@ -24,19 +26,31 @@ BBox scaledBox(const BBox& box, double sx, double sy) {
 
 }  // namespace
 
-WorkingScale::WorkingScale(cv::Size frame, int longerSide) {
+WorkingScale::WorkingScale(cv::Size frame, int longerSide) : working_(frame) {
   const int longer = std::max(frame.width, frame.height);
   if (longerSide <= 0 || longer <= longerSide) return;
   const double factor = double(longerSide) / longer;
-  working_ = cv::Size(std::max(1, int(std::lround(frame.width * factor))),
-                      std::max(1, int(std::lround(frame.height * factor))));
-  sx_ = double(working_.width) / frame.width;
-  sy_ = double(working_.height) / frame.height;
+  *this = WorkingScale(frame, cv::Size(std::max(1, int(std::lround(frame.width * factor))),
+                                       std::max(1, int(std::lround(frame.height * factor)))));
+}
+
+WorkingScale::WorkingScale(cv::Size frame, cv::Size image) : working_(image) {
+  if (image == frame) return;
+  sx_ = double(image.width) / frame.width;
+  sy_ = double(image.height) / frame.height;
   scales_ = true;
 }
 
+WorkingScale WorkingScale::reduced(cv::Size frame, int reduction) {
+  WorkingScale scale(frame, reducedSize(frame, reduction));
+  // Pixel i of the reduced frame averages pixels i * reduction to
+  // (i + 1) * reduction - 1, whatever the rounding of the size.
+  if (scale.scales_) scale.sx_ = scale.sy_ = 1.0 / reduction;
+  return scale;
+}
+
 cv::Mat WorkingScale::toWorking(const cv::Mat& frame) const {
-  if (!scales_ || frame.empty()) return frame;
+  if (frame.empty() || working_.empty() || frame.size() == working_) return frame;
   cv::Mat small;
   cv::resize(frame, small, working_, 0, 0, cv::INTER_AREA);
   return small;

@@ -15,11 +15,18 @@ class WorkingScale {
   WorkingScale() = default;
   // longerSide <= 0 sets no bound.
   WorkingScale(cv::Size frame, int longerSide);
+  // Between a frame and an image of it at another size: each axis by the
+  // ratio of the sizes.
+  WorkingScale(cv::Size frame, cv::Size image);
+  // A frame reduced by a power of two (frame_reduction.h), pixel centres
+  // mapped as libjpeg's scaled decoding places them; 1 scales nothing.
+  static WorkingScale reduced(cv::Size frame, int reduction);
 
   bool scales() const { return scales_; }
   cv::Size workingSize() const { return working_; }
 
-  // The frame at the working resolution (area averaging), or the frame itself.
+  // The frame at the working resolution (area averaging), or the frame itself
+  // where it has that size already (an image read reduced may).
   cv::Mat toWorking(const cv::Mat& frame) const;
   // The part `window` (in working pixels) of the frame at the working
   // resolution, made of the frame's pixels under it alone: the whole

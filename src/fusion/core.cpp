@@ -10,6 +10,7 @@
 #include "fusion/evidence_rules.h"
 #include "fusion/fusion_rules.h"
 #include "base/region_limits.h"
+#include "base/frame_reduction.h"
 #include "base/stage_profile.h"
 
 namespace {
@@ -25,10 +26,13 @@ cv::Mat greyOf(const cv::Mat& image) {
 }
 
 // Frames from other sources than the exchange may come grey or with alpha;
-// anything else that is not 8-bit colour cannot be used.
-bool usableFrame(const cv::Mat& image, const cv::Size& size) {
+// anything else that is not 8-bit colour cannot be used, nor a frame of
+// another size than `expected`, the first one's. The image of a frame of
+// `size` is at most that large (smaller where it was read reduced).
+bool usableFrame(const cv::Mat& image, const cv::Size& size, const cv::Size& expected) {
   const int channels = image.channels();
-  return !image.empty() && image.size() == size && image.depth() == CV_8U &&
+  return !image.empty() && size == expected && image.cols <= size.width &&
+         image.rows <= size.height && image.depth() == CV_8U &&
          (channels == 1 || channels == 3 || channels == 4);
 }
 
@@ -72,15 +76,18 @@ Core::FramePlanes Core::planes(const cv::Mat& image) const {
   return frame;
 }
 
-void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties) {
+void Core::init(cv::Mat& input, BBox& frameRegion, Properties& properties, cv::Size size) {
   inputScale = WorkingScale();
   lastResult = frameRegion;
   trace.start(frameRegion);
   // A core that cannot start on its first frame keeps reporting the region:
   // with no frame size, no later frame is usable.
-  if (!usableFrame(input, input.size())) return;
-  inputSize = input.size();
-  inputScale = WorkingScale(inputSize, largestTrackedSide);
+  if (size.empty()) size = input.size();
+  if (!usableFrame(input, size, size)) return;
+  inputSize = size;
+  const int reduction = frameReduction(inputSize, properties.fusion_trackedSide);
+  inputScale = reduction > 1 ? WorkingScale::reduced(inputSize, reduction)
+                             : WorkingScale(inputSize, largestTrackedSide);
   cv::Mat image = threeChannels(inputScale.toWorking(input));
   BBox region = inputScale.toWorking(frameRegion);
   lastResult = region;
@@ -126,8 +133,8 @@ std::vector<double> Core::observations(FramePlanes& frame) {
   return values;
 }
 
-BBox Core::track(cv::Mat& input) {
-  if (!usableFrame(input, inputSize)) {
+BBox Core::track(cv::Mat& input, cv::Size size) {
+  if (!usableFrame(input, size.empty() ? input.size() : size, inputSize)) {
     presence = Presence{};
     trace.unusable(inputScale.toFrame(lastResult));
     return inputScale.toFrame(lastResult);

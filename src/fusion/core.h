@@ -31,13 +31,16 @@ class Core {
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
-  // Frames whose longer side exceeds largestTrackedSide are tracked scaled
-  // down to it (area averaging), and the regions that come in and go out
-  // mapped between them; beyond it every component's time and memory would
-  // grow with the frame. The commentary and `regions` are in the scaled
-  // frame's pixels.
-  void init(cv::Mat& image, BBox& region, Properties& properties);
-  BBox track(cv::Mat& image);
+  // Frames are tracked reduced as the setting fusion_trackedSide says
+  // (frame_reduction.h); frames whose longer side exceeds largestTrackedSide
+  // otherwise are tracked scaled down to it (area averaging): beyond it every
+  // component's time and memory would grow with the frame. The regions that
+  // come in and go out are mapped between the two; the commentary and
+  // `regions` are in the tracked frame's pixels. `size` is the frame's own
+  // size where `image` was read reduced (an empty size: the image's), as in
+  // track, which takes frames of the first one's size alone.
+  void init(cv::Mat& image, BBox& region, Properties& properties, cv::Size size = cv::Size());
+  BBox track(cv::Mat& image, cv::Size size = cv::Size());
   static constexpr int kLargestTrackedSide = 4096;
   int largestTrackedSide = kLargestTrackedSide;
   Histogram extractHist(cv::Mat& colour, BBox& region);

@@ -99,31 +99,32 @@ class Session {
     }
   }
 
-  // The image of an argument, empty when its file cannot be read; nothing
-  // when the argument is no path image.
-  std::optional<cv::Mat> image(const std::string& argument) {
+  // The frame of an argument, read as the tracker takes frames; its image is
+  // empty when its file cannot be read; nothing when the argument is no path
+  // image.
+  std::optional<FrameImage> image(const std::string& argument, const FrameTracker& tracker) {
     std::string error;
     const std::optional<std::string> path = parseImagePath(argument, error);
     if (!path) {
       fail(error);
       return std::nullopt;
     }
-    return readImageFile(*path);
+    return readFrameFile(*path, tracker.trackedSide());
   }
 
   bool initialize(const Message& message) {
     if (message.arguments.size() != 2)
       return fail("\"initialize\" takes an image and a region, not " +
                   argumentCount(message.arguments.size()));
-    std::optional<cv::Mat> first = image(message.arguments[0]);
-    if (!first) return false;
-    if (first->empty()) return fail("cannot read the image " + message.arguments[0]);
-    std::string error;
-    const std::optional<VOTPolygon> polygon = parseRegion(message.arguments[1], error);
-    if (!polygon) return fail(error);
     // The old run refers to the old tracker: it goes first.
     run_.reset();
     tracker_ = makeTracker_();
+    std::optional<FrameImage> first = image(message.arguments[0], *tracker_);
+    if (!first) return false;
+    if (first->image.empty()) return fail("cannot read the image " + message.arguments[0]);
+    std::string error;
+    const std::optional<VOTPolygon> polygon = parseRegion(message.arguments[1], error);
+    if (!polygon) return fail(error);
     VOTPolygon named = *polygon;
     run_ = std::make_unique<SequenceRun>(*tracker_, votpolygon2bbox(named));
     // As in the exchange, the first frame's region is the initial one as given.
@@ -134,7 +135,7 @@ class Session {
     if (!run_) return fail("\"frame\" before \"initialize\"");
     if (message.arguments.size() != 1)
       return fail("\"frame\" takes one image, not " + argumentCount(message.arguments.size()));
-    std::optional<cv::Mat> next = image(message.arguments[0]);
+    std::optional<FrameImage> next = image(message.arguments[0], *tracker_);
     if (!next) return false;
     const std::optional<BBox> region = track(*next);
     if (!region) return false;
@@ -146,9 +147,9 @@ class Session {
 
   // The region of the frame; nothing when the tracker failed or could not
   // write an output of its own (its trace), which ends the session.
-  std::optional<BBox> track(cv::Mat& image) {
+  std::optional<BBox> track(FrameImage& frame) {
     try {
-      const BBox region = run_->next(image);
+      const BBox region = run_->next(frame.image, frame.size);
       if (const std::string loss = lost_.loss(); !loss.empty()) {
         fail(loss);
         return std::nullopt;

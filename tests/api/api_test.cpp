@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "synthetic/synthetic_sequence.h"
 
@@ -173,6 +174,45 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
       detector.update(cv::Mat(frame(0).size(), CV_8UC3, cv::Scalar::all(0)));
   EXPECT_FALSE(none.present);
   EXPECT_EQ(none.confidence, 0.0);
+}
+
+// A frame decoded reduced, given with its own size, is tracked as the frame
+// that the tracker reduces itself: the same regions, in the frame's pixels. A
+// component alone tracks the reduced image and answers in the frame's pixels
+// too.
+TEST(ReducedFrames, AreTrackedAsTheWholeFramesTheyReduce) {
+  SyntheticSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  spec.objectWidth = 120;
+  spec.objectHeight = 88;
+  const SyntheticSequence sequence(spec);
+  const cv::Size size(spec.width, spec.height);
+  const auto halved = [&](int index) {
+    cv::Mat half;
+    cv::resize(sequence.frame(index).image, half, size / 2, 0, 0, cv::INTER_AREA);
+    return half;
+  };
+  const fusiontracker::Config config = fusiontracker::Config().set("fusion_trackedSide", 256);
+  fusiontracker::Tracker whole(config), reduced(config);
+  fusiontracker::Tracker component(fusiontracker::Config(config).component("kcf"));
+  const cv::Rect2f first = sequence.frame(0).object;
+  whole.init(sequence.frame(0).image, first);
+  reduced.init(halved(0), size, fusiontracker::Region::fromBox(first));
+  component.init(halved(0), size, fusiontracker::Region::fromBox(first));
+  for (int i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const fusiontracker::Result result = reduced.update(halved(i), size);
+    expectSameRegion(result.region, whole.update(sequence.frame(i).image).region);
+    const cv::Rect2f truth = sequence.frame(i).object;
+    EXPECT_GT((truth & result.region.boundingBox()).area(), 0.7 * truth.area());
+    EXPECT_GT((truth & component.update(halved(i), size).region.boundingBox()).area(),
+              0.7 * truth.area());
+  }
+  EXPECT_EQ(errorOf([&] { reduced.update(sequence.frame(6).image, size / 2); }),
+            "a 640x480 image is no reduction of a 320x240 frame");
+  EXPECT_EQ(errorOf([&] { reduced.update(halved(6), size / 2); }),
+            "the frame is 320x240 instead of 640x480");
 }
 
 TEST(Region, CornersAreNamedAsTheExchangeNamesThem) {

@@ -20,7 +20,7 @@ if [ -n "$internal" ]; then
   c++filt <<<"$internal" >&2
   status=1
 fi
-public=$(nm -DC --defined-only "$library" | grep -c " fusiontracker::Tracker::update" || true)
+public=$(nm -DC --defined-only "$library" | grep -c " fusiontracker::Tracker::update(cv::Mat const&)$" || true)
 if [ "$public" -ne 1 ]; then
   echo "exported_symbols.sh: $library does not export fusiontracker::Tracker::update" >&2
   status=1

@@ -158,6 +158,45 @@ TEST(ImageFile, ReadsEveryFileAsImreadDoes) {
   }
 }
 
+// A plain JPEG file that the tracked side reduces is decoded as imread's
+// reduced modes decode it, byte for byte, with the frame's own size beside;
+// files it does not reduce, or that imread decodes, come whole.
+TEST(ImageFile, DecodesReducedFramesAsImreadsReducedModes) {
+  ExchangeFolder folder;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    cv::Size size;
+    int trackedSide;
+    int imreadMode;  // what gives the same image
+  };
+  const Case cases[] = {
+      {"halved", colourJpeg(1024, 600), {1024, 600}, 512, cv::IMREAD_REDUCED_COLOR_2},
+      {"a quarter, odd size", colourJpeg(1029, 771), {1029, 771}, 257, cv::IMREAD_REDUCED_COLOR_4},
+      {"an eighth, 4:2:2", colourJpeg(2100, 300, {{2, 1}}), {2100, 300}, 256, cv::IMREAD_REDUCED_COLOR_8},
+      {"progressive, halved", colourJpeg(640, 480, {{2, 2}, true}), {640, 480}, 256,
+       cv::IMREAD_REDUCED_COLOR_2},
+      {"grey, halved", jpegBytes(texturedFrame(600, 300, 1)), {600, 300}, 300,
+       cv::IMREAD_REDUCED_COLOR_2},
+      {"beyond an eighth: decoded at an eighth", colourJpeg(4200, 100), {4200, 100}, 256,
+       cv::IMREAD_REDUCED_COLOR_8},
+      {"too small to reduce", colourJpeg(500, 300), {500, 300}, 256, cv::IMREAD_COLOR},
+      {"no tracked side", colourJpeg(1024, 600), {1024, 600}, 0, cv::IMREAD_COLOR},
+      {"CMYK, left to imread", jpegBytes(texturedFrame(640, 480, 4)), {640, 480}, 256,
+       cv::IMREAD_COLOR},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "reduced" + std::to_string(index++) + ".jpg";
+    folder.write(name, c.bytes);
+    const FrameImage frame = readFrameFile(folder.file(name), c.trackedSide);
+    expectSameImage(frame.image, cv::imread(folder.file(name), c.imreadMode));
+    EXPECT_EQ(frame.size, c.size);
+  }
+  EXPECT_TRUE(readFrameFile(folder.file("missing.jpg"), 256).image.empty());
+}
+
 // A header that claims more pixels than OpenCV's codecs allow (they throw on
 // it) is a frame that cannot be read, not the end of the run.
 TEST(ImageFile, AFrameTooLargeToDecodeIsEmpty) {

@@ -51,6 +51,7 @@ const Bounds kBounds[] = {
     {"fusion_detectionRule", 0, 1},
     {"fusion_repositioning", 0, 1},
     {"fusion_correctTrackers", 0, 1},
+    {"fusion_trackedSide", 0, 4096},
     {"fusion_seed", 1, kIntMax},
     {"kcf_fastTransformSizes", 0, 1},
     {"kcf_fewerTransforms", 0, 1},

@@ -11,6 +11,7 @@
 
 #include "exchange_folder.h"
 #include "frames.h"
+#include "synthetic/synthetic_sequence.h"
 #include "text_files.h"
 
 namespace {
@@ -244,6 +245,41 @@ TEST_F(TrackerRun, LostOutputStopsTheRunWithWholeLines) {
     }
     EXPECT_EQ(dir.read("images.txt"), list) << c.name;
     EXPECT_EQ(dir.read("region.txt"), "10,10,20,15\n") << c.name;
+  }
+}
+
+// With a tracked side that reduces them, JPEG frames are decoded reduced, and
+// the regions still come in the frame's pixels.
+TEST_F(TrackerRun, ReducedFramesGiveRegionsInTheFramesPixels) {
+  SyntheticSpec spec;
+  spec.frames = 10;
+  spec.width = 640;
+  spec.height = 480;
+  spec.objectWidth = 120;
+  spec.objectHeight = 88;
+  const SyntheticSequence sequence(spec);
+  std::string list;
+  for (int i = 0; i < spec.frames; ++i)
+    list += dir.image("s" + std::to_string(i) + ".jpg", sequence.frame(i).image) + "\n";
+  const cv::Rect2f first = sequence.frame(0).object;
+  dir.write("reduced.yml", "%YAML:1.0\nfusion_trackedSide: 256\n");
+  dir.write("region.txt", std::to_string(first.x) + "," + std::to_string(first.y) + "," +
+                              std::to_string(first.width) + "," + std::to_string(first.height) + "\n");
+  dir.write("images.txt", list);
+  const std::string err = runIn(dir, tracker + " --quiet --config reduced.yml");
+  EXPECT_EQ(err, "");
+  const std::vector<std::string> lines = dir.outputLines();
+  ASSERT_EQ(lines.size(), size_t(spec.frames));
+  for (int i = 1; i < spec.frames; ++i) {
+    float x[4], y[4];
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "%f,%f,%f,%f,%f,%f,%f,%f", &x[0], &y[0], &x[1], &y[1],
+                          &x[2], &y[2], &x[3], &y[3]),
+              8);
+    const cv::Rect2f found(cv::Point2f(*std::min_element(x, x + 4), *std::min_element(y, y + 4)),
+                           cv::Point2f(*std::max_element(x, x + 4), *std::max_element(y, y + 4)));
+    const cv::Rect2f truth = sequence.frame(i).object;
+    EXPECT_GT((truth & found).area(), 0.7 * truth.area()) << "frame " << i + 1;
+    EXPECT_LT(found.area(), 1.5 * truth.area()) << "frame " << i + 1;
   }
 }
 
