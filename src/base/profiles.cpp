@@ -46,6 +46,13 @@ const std::vector<Profile>& profiles() {
            // 1920 x 1080 frames of ball1 take 0.83 of the time, 3840 x 2160
            // ones 0.62 and 0.78 of the memory.
            {"detector_workingSide", 1280},
+           // Frames at least 1920 pixels a side are tracked reduced by a
+           // power of two to 960 to 1919, JPEG files decoded so: no shared
+           // sequence is that large, so nothing there moves; ball1 scaled to
+           // 3840 x 2160 takes 0.57 of the time and 0.27 of the memory, to
+           // 1920 x 1080 0.70 and 0.59, its mean overlap 0.785 -> 0.784 and
+           // 0.778 -> 0.779.
+           {"fusion_trackedSide", 960},
            // The correlation filter's transforms, two channels forward in one
            // and the kernel's channels back as one sum: the same results up
            // to rounding (no shared sequence's output moves), the filter 2.6
