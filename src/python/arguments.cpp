@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 using fusiontracker::Error;
@@ -77,6 +78,16 @@ cv::Rect rectOf(const py::object& object) {
   const std::vector<float>& n = given.numbers;
   if (!given.flat || n.size() != 4) throw Error("a box is (x, y, w, h)");
   return cv::Rect(cv::Rect2f(n[0], n[1], n[2], n[3]));
+}
+
+cv::Size frameSizeOf(const py::object& object, const Frame& frame) {
+  if (object.is_none()) return frame.mat.size();
+  const RegionNumbers given = numbersOf(object);
+  const std::vector<float>& n = given.numbers;
+  const auto side = [](float v) { return v >= 1 && v <= 1e9f && v == std::floor(v); };
+  if (!given.flat || n.size() != 2 || !side(n[0]) || !side(n[1]))
+    throw Error("frame_size is (width, height) in whole pixels");
+  return cv::Size(int(n[0]), int(n[1]));
 }
 
 double numberOf(const py::handle& object, const std::string& what) {

@@ -21,6 +21,8 @@ Frame frameOf(const py::object& object);
 fusiontracker::Region regionOf(const py::object& object);
 // (x, y, w, h) in whole pixels, as OpenCV's binding takes a box.
 cv::Rect rectOf(const py::object& object);
+// A frame's own size (width, height) in whole pixels; None: the frame's.
+cv::Size frameSizeOf(const py::object& object, const Frame& frame);
 // A number, or an Error naming what it is for.
 double numberOf(const py::handle& object, const std::string& what);
 // The name of an object's type, for messages.

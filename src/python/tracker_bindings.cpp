@@ -40,6 +40,10 @@ struct PyDropIn {
   "frame: a uint8 NumPy array as OpenCV's binding gives it, H x W x 3 (BGR), H x W (grey)\n" \
   "or H x W x 4; read-only arrays serve, as tracking never writes the frame."
 
+#define FUSIONTRACKER_FRAME_SIZE_DOC                                                            \
+  "frame_size: (width, height) of the frame where `frame` is it decoded reduced (as\n"          \
+  "cv2.imread(path, cv2.IMREAD_REDUCED_COLOR_4) decodes it); regions are in its pixels."
+
 }  // namespace
 
 void bindTrackers(py::module_& module) {
@@ -78,26 +82,31 @@ void bindTrackers(py::module_& module) {
            "A tracker of the given Config, by default Config() (the default profile).")
       .def(
           "init",
-          [](PyTracker& self, const py::object& frameObject, const py::object& regionObject) {
+          [](PyTracker& self, const py::object& frameObject, const py::object& regionObject,
+             const py::object& sizeObject) {
             const Frame frame = frameOf(frameObject);
             const fusiontracker::Region region = regionOf(regionObject);
+            const cv::Size size = frameSizeOf(sizeObject, frame);
             py::gil_scoped_release released;
             std::lock_guard<std::mutex> lock(self.busy);
-            self.tracker.init(frame.mat, region);
+            self.tracker.init(frame.mat, size, region);
           },
-          py::arg("frame"), py::arg("region"),
+          py::arg("frame"), py::arg("region"), py::arg("frame_size") = py::none(),
           "Starts, or starts anew, on the frame with the object in the region:\n"
-          "(x, y, w, h), or four corners as eight numbers or four (x, y) pairs.\n" FUSIONTRACKER_FRAME_DOC)
+          "(x, y, w, h), or four corners as eight numbers or four (x, y) pairs.\n" FUSIONTRACKER_FRAME_DOC
+          "\n" FUSIONTRACKER_FRAME_SIZE_DOC)
       .def(
           "update",
-          [](PyTracker& self, const py::object& frameObject) {
+          [](PyTracker& self, const py::object& frameObject, const py::object& sizeObject) {
             const Frame frame = frameOf(frameObject);
+            const cv::Size size = frameSizeOf(sizeObject, frame);
             py::gil_scoped_release released;
             std::lock_guard<std::mutex> lock(self.busy);
-            return self.tracker.update(frame.mat);
+            return self.tracker.update(frame.mat, size);
           },
-          py::arg("frame"),
-          "The Result of the next frame, of the size of the first.\n" FUSIONTRACKER_FRAME_DOC)
+          py::arg("frame"), py::arg("frame_size") = py::none(),
+          "The Result of the next frame, of the size of the first.\n" FUSIONTRACKER_FRAME_DOC
+          "\n" FUSIONTRACKER_FRAME_SIZE_DOC)
       .def_property_readonly(
           "initialized",
           [](PyTracker& self) {

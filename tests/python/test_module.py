@@ -90,6 +90,23 @@ class SyntheticSequence(unittest.TestCase):
         tracker.init(np.ascontiguousarray(frame[:, :, ::-1])[:, :, ::-1], (130, 98, 60, 44))
         self.assertTrue(tracker.initialized)
 
+    def test_frames_decoded_reduced_go_in_with_their_own_size(self):
+        config = fusiontracker.Config(fusion_trackedSide=256)
+        whole, reduced = fusiontracker.Tracker(config), fusiontracker.Tracker(config)
+        path = lambda index: f"{self.sequence}/color/{index:08d}.jpg"
+        size = self.frame(1).shape[1::-1]
+        whole.init(self.frame(1), (130, 98, 60, 44))
+        reduced.init(cv2.imread(path(1), cv2.IMREAD_REDUCED_COLOR_2), (130, 98, 60, 44), frame_size=size)
+        for index in range(2, 6):
+            mine = reduced.update(cv2.imread(path(index), cv2.IMREAD_REDUCED_COLOR_2), size).box
+            theirs = whole.update(self.frame(index)).box
+            self.assertLess(max(abs(a - b) for a, b in zip(mine, theirs)), 3, index)
+        for bad in [(320,), (320.5, 240), ("320", 240), (0, 240)]:
+            with self.subTest(bad), self.assertRaises(ValueError):
+                reduced.update(self.frame(6), bad)
+        with self.assertRaises(ValueError):
+            reduced.update(self.frame(6), (size[0] // 2, size[1] // 2))  # larger than the frame
+
     def test_settings_and_components(self):
         config = fusiontracker.Config(fot_klt_winSize=7, component="kcf")
         self.assertEqual((config.get("fot_klt_winSize"), config.component), (7, "kcf"))
