@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "reduced_frames.h"
 #include "synthetic/synthetic_sequence.h"
 
 namespace {
@@ -181,11 +182,7 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
 // component alone tracks the reduced image and answers in the frame's pixels
 // too.
 TEST(ReducedFrames, AreTrackedAsTheWholeFramesTheyReduce) {
-  SyntheticSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.objectWidth = 120;
-  spec.objectHeight = 88;
+  const SyntheticSpec spec = reducibleSequenceSpec(100);
   const SyntheticSequence sequence(spec);
   const cv::Size size(spec.width, spec.height);
   const auto halved = [&](int index) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
+#include "reduced_frames.h"
 #include "base/vot.h"
 
 namespace {
@@ -95,18 +96,6 @@ TEST(ExchangeRunner, UnusableFramesKeepThePreviousRegionAndNeverReachTheTracker)
 // with their own size beside; other files come whole, and a frame's size is
 // its own, however it was read.
 TEST(ExchangeRunner, ATrackerOfReducedFramesGetsThemWithTheirOwnSize) {
-  struct ReducedTracker : RecordingTracker {
-    int trackedSide() const override { return 256; }
-    void initFrame(cv::Mat& image, cv::Size frameSize, BBox& region) override {
-      sizes.push_back({image.size(), frameSize});
-      init(image, region);
-    }
-    BBox trackFrame(cv::Mat& image, cv::Size frameSize) override {
-      sizes.push_back({image.size(), frameSize});
-      return track(image);
-    }
-    std::vector<std::pair<cv::Size, cv::Size>> sizes;
-  };
   ExchangeFolder dir;
   const cv::Size frame(1024, 768), quarter(256, 192);
   const std::string list = dir.image("a.jpg", marked(10, 1024, 768)) + "\n" +
@@ -115,16 +104,15 @@ TEST(ExchangeRunner, ATrackerOfReducedFramesGetsThemWithTheirOwnSize) {
                            dir.image("d.jpg", marked(40, 1024, 768)) + "\n";
   dir.write("region.txt", "10,20,500,300\n");
   dir.write("images.txt", list);
-  ReducedTracker tracker;
+  const auto sizes = std::make_shared<FrameSizes>();
+  ReducedFrameRecorder<RecordingTracker> tracker(sizes);
   ::testing::internal::CaptureStderr();
   {
     VOT vot(dir.file("region.txt"), dir.file("images.txt"), dir.file("output.txt"));
     runExchange(vot, tracker);
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::vector<std::pair<cv::Size, cv::Size>> expected = {
-      {quarter, frame}, {frame, frame}, {quarter, frame}};
-  EXPECT_EQ(tracker.sizes, expected);
+  EXPECT_EQ(*sizes, (FrameSizes{{quarter, frame}, {frame, frame}, {quarter, frame}}));
   EXPECT_EQ(tracker.tracked, (std::vector<int>{20, 40}));
   EXPECT_NE(err.find("Frame 3 is 1000x768 instead of 1024x768"), std::string::npos) << err;
   EXPECT_EQ(dir.outputLines().size(), 4u);

@@ -11,6 +11,7 @@
 
 #include "exchange_folder.h"
 #include "frames.h"
+#include "reduced_frames.h"
 #include "synthetic/synthetic_sequence.h"
 #include "text_files.h"
 
@@ -251,12 +252,7 @@ TEST_F(TrackerRun, LostOutputStopsTheRunWithWholeLines) {
 // With a tracked side that reduces them, JPEG frames are decoded reduced, and
 // the regions still come in the frame's pixels.
 TEST_F(TrackerRun, ReducedFramesGiveRegionsInTheFramesPixels) {
-  SyntheticSpec spec;
-  spec.frames = 10;
-  spec.width = 640;
-  spec.height = 480;
-  spec.objectWidth = 120;
-  spec.objectHeight = 88;
+  const SyntheticSpec spec = reducibleSequenceSpec(10);
   const SyntheticSequence sequence(spec);
   std::string list;
   for (int i = 0; i < spec.frames; ++i)

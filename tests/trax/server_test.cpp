@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange_folder.h"
+#include "reduced_frames.h"
 
 namespace {
 
@@ -99,29 +100,18 @@ TEST(TraxServer, ATrackerThatThrowsEndsTheSessionCleanly) {
 // The frames of a tracker that tracks reduced frames are read reduced, with
 // their own size beside.
 TEST(TraxServer, ATrackerOfReducedFramesGetsThemWithTheirOwnSize) {
-  struct ReducedTracker : StepTracker {
-    explicit ReducedTracker(std::vector<std::pair<cv::Size, cv::Size>>& sizes) : sizes(sizes) {}
-    int trackedSide() const override { return 256; }
-    void initFrame(cv::Mat& image, cv::Size frameSize, BBox& region) override {
-      sizes.push_back({image.size(), frameSize});
-      init(image, region);
-    }
-    BBox trackFrame(cv::Mat& image, cv::Size frameSize) override {
-      sizes.push_back({image.size(), frameSize});
-      return track(image);
-    }
-    std::vector<std::pair<cv::Size, cv::Size>>& sizes;
-  };
   ExchangeFolder dir;
   const std::string a =
       "file://" + dir.image("a.jpg", cv::Mat(768, 1024, CV_8UC3, cv::Scalar::all(1)));
   ScriptedChannel channel(
       {"@@TRAX:initialize " + a + " 200,300,400,500", "@@TRAX:frame " + a, "@@TRAX:quit"});
-  std::vector<std::pair<cv::Size, cv::Size>> sizes;
-  const trax::TrackerFactory factory = [&sizes] { return std::make_unique<ReducedTracker>(sizes); };
+  const auto sizes = std::make_shared<FrameSizes>();
+  const trax::TrackerFactory factory = [sizes] {
+    return std::make_unique<ReducedFrameRecorder<StepTracker>>(sizes);
+  };
   EXPECT_EQ(trax::serveSession(channel, factory, {"step", "step-1"}), 0);
   const std::pair<cv::Size, cv::Size> reduced{{256, 192}, {1024, 768}};
-  EXPECT_EQ(sizes, (std::vector<std::pair<cv::Size, cv::Size>>{reduced, reduced}));
+  EXPECT_EQ(*sizes, (FrameSizes{reduced, reduced}));
   ASSERT_EQ(channel.sent.size(), 3u);
   EXPECT_EQ(channel.sent[2], "@@TRAX:state 201,300,601,300,601,800,201,800");
 }
