@@ -76,6 +76,32 @@ class Timeline(unittest.TestCase):
                                  first=2)
         self.assertEqual(line.output, [None, None, 1.0, 1.0])
 
+    def test_slot_evidence_weighs_each_observation_by_the_last_densities(self):
+        # Correct densities peak near 0.8, wrong ones near 0.2; the flock is on the
+        # object, the others off it. Frames before the first densities count not.
+        beta = [[8, 2]] * 9 + [[2, 8]] * 9
+        seen = [0.8, 0.8, 0.0, 0.2, 0.2, 0.2, 0.8, 0.2, 0.2]
+        records = [{"kind": "start", "output": OBJECT},
+                   tracking([1, 0, 0], OBJECT, observations=seen),
+                   {"kind": "detection", "detection": OBJECT, "detection_use": "used", "state": [1, 1, 1],
+                    "trackers": [OBJECT, ELSEWHERE, ELSEWHERE], "verified": [1, 0, 0], "output": OBJECT,
+                    "beta": beta},
+                   tracking([1, 0, 0], OBJECT, observations=seen),
+                   tracking([1, 0, 0], OBJECT, observations=seen)]
+        line = timeline.Timeline([dict(r, frame=k) for k, r in enumerate(records)], TRUTH[:5], (100, 100))
+        evidence = timeline.slot_evidence(line)
+        self.assertEqual(sorted(evidence), [("ASMS", False, False), ("FoT", True, False), ("KCF", False, True)])
+        flock = evidence[("FoT", True, False)]  # marginal 0.1: held wrong
+        self.assertEqual(flock[0], 2)
+        self.assertEqual(flock[1][:2], [0.8, 0.8])
+        self.assertIsNone(flock[1][2])  # the point mass at 0 is left out
+        self.assertGreater(flock[2][0], 2)
+        filter_ = evidence[("KCF", False, True)]  # marginal 0.8: held correct while off
+        self.assertLess(max(filter_[2]), -2)
+        colour = evidence[("ASMS", False, False)]
+        self.assertGreater(colour[2][0], 2)
+        self.assertLess(colour[2][1], -2)
+
     def test_a_trace_cut_in_the_middle_of_a_line_reads_up_to_it(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "trace.jsonl")

@@ -4,6 +4,7 @@ measured against the ground truth, the timeline picture, and the first frame
 where the output leaves the object while a component stays on it."""
 
 import json
+import math
 
 import regions
 
@@ -148,6 +149,55 @@ def explain(timeline, frame):
                 f"{l_chosen:.3g}) but its forward share is {posterior[right]:.3g} against "
                 f"{posterior[_state_of(chosen)]:.3g} for {held}{context}")
     return f"selection: the model holds {held}, the {record.get('output_from')} rule took {took}"
+
+
+SLOTS = ("template", "colour", "own")
+# At or below this an observation is the point mass at 0, not the beta density's.
+ZERO_LEVEL = 1e-4
+
+
+def _log_beta(x, a, b):
+    x = min(max(x, 1e-6), 1 - 1e-6)
+    return ((a - 1) * math.log(x) + (b - 1) * math.log(1 - x)
+            - (math.lgamma(a) + math.lgamma(b) - math.lgamma(a + b)))
+
+
+def slot_evidence(timeline):
+    """How the model's observations weigh each tracker on tracking frames, by
+    whether it is on the object (overlap above ON_OBJECT) and whether the
+    model holds it correct (marginal above 0.5): per (tracker, on, held), the
+    frames, and per slot the mean observation and the mean log ratio of its
+    correct and wrong densities at it (those of the last re-estimation before
+    the frame; observations at 0, the densities' point mass, left out)."""
+    groups = {}
+    beta = None
+    for frame, record in enumerate(timeline.records):
+        if record is None:
+            continue
+        if record.get("beta"):
+            beta = record["beta"]
+        if record.get("kind") != "tracking" or beta is None or len(beta) < 2 * 3 * len(SLOTS):
+            continue
+        observations, marginals = record.get("observations"), record.get("marginals")
+        if not observations or not marginals:
+            continue
+        for k, name in enumerate(TRACKERS):
+            overlap = timeline.trackers[k][frame]
+            if overlap is None:
+                continue
+            group = groups.setdefault((name, overlap > ON_OBJECT, marginals[k] > 0.5),
+                                      [0, [[] for _ in SLOTS], [[] for _ in SLOTS]])
+            group[0] += 1
+            for j in range(len(SLOTS)):
+                slot = len(SLOTS) * k + j
+                x = observations[slot]
+                if x <= ZERO_LEVEL:
+                    continue
+                group[1][j].append(x)
+                group[2][j].append(_log_beta(x, *beta[slot]) - _log_beta(x, *beta[len(beta) // 2 + slot]))
+    mean = lambda values: sum(values) / len(values) if values else None  # noqa: E731
+    return {key: (n, [mean(v) for v in values], [mean(v) for v in ratios])
+            for key, (n, values, ratios) in groups.items()}
 
 
 def _runs(values):
