@@ -179,8 +179,8 @@ TEST_F(TrackerOnSyntheticFrames, OneComponentAloneHasNoModel) {
 
 // A frame decoded reduced, given with its own size, is tracked as the frame
 // that the tracker reduces itself: the same regions, in the frame's pixels. A
-// component alone tracks the reduced image and answers in the frame's pixels
-// too.
+// component alone tracks the reduced image (and a whole one at the first
+// image's size) and answers in the frame's pixels too.
 TEST(ReducedFrames, AreTrackedAsTheWholeFramesTheyReduce) {
   const SyntheticSpec spec = reducibleSequenceSpec(100);
   const SyntheticSequence sequence(spec);
@@ -206,6 +206,13 @@ TEST(ReducedFrames, AreTrackedAsTheWholeFramesTheyReduce) {
     EXPECT_GT((truth & component.update(halved(i), size).region.boundingBox()).area(),
               0.7 * truth.area());
   }
+  // A frame that comes whole among reduced ones (a file decoded whole) is
+  // reduced by the tracker itself.
+  expectSameRegion(reduced.update(sequence.frame(6).image, size).region,
+                   whole.update(sequence.frame(6).image).region);
+  const cv::Rect2f truth = sequence.frame(6).object;
+  EXPECT_GT((truth & component.update(sequence.frame(6).image, size).region.boundingBox()).area(),
+            0.7 * truth.area());
   EXPECT_EQ(errorOf([&] { reduced.update(sequence.frame(6).image, size / 2); }),
             "a 640x480 image is no reduction of a 320x240 frame");
   EXPECT_EQ(errorOf([&] { reduced.update(halved(6), size / 2); }),
