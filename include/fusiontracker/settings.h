@@ -69,7 +69,12 @@
   X(hmm, model, int, 0, 0, 1, optional,                                                             \
     "which model weighs the trackers: 0 the designed one, 1 the one that learns its observation "   \
     "densities from the frames detections label",                                                   \
-    "the two models")
+    "the two models")                                                                               \
+  X(hmm, doubtfulOverlap, double, 0.0, 0, 0.5, optional,                                            \
+    "above 0: the learning model learns nothing from a detection frame's observations of a "        \
+    "tracker that overlaps the verified detection by more than this without agreeing with it "      \
+    "(0.5); 0 learns from every tracker",                                                           \
+    "0, or an overlap")
 
 #define FUSIONTRACKER_DETECTOR_SETTINGS(X)                                                          \
   X(detector, workingSide, int, 0, 0, inf, optional,                                                \

@@ -227,6 +227,11 @@ BBox Core::detectionFrame(cv::Mat& image, FramePlanes& frame, BBox& detection,
   correcting.stop();
 
   StageTimer timer(Stage::model);
+  if (rules.doubtfulOverlap > 0) {
+    std::vector<bool> doubtful(3);
+    for (int k = 0; k < 3; ++k) doubtful[k] = !agrees[k] && overlaps[k] > rules.doubtfulOverlap;
+    model->doubtVerifications(doubtful);
+  }
   model->processNextFrame(true, std::vector<int>(flags, flags + 3), obs);
   decision = {FrameDecision::Detection::used, 4 * flags[0] + 2 * flags[1] + flags[2], -1};
   if (use != DetectionUse::usedAgainstTrackers) learnAppearance(frame, detection);

@@ -8,6 +8,7 @@ FusionRules fusionRulesFor(const Properties& properties) {
   if (properties.fusion_repositioning == 1) rules.movesOnDetection = keepingMoves;
   if (properties.fusion_outputRule == 1) rules.fuse = fuseOnEvidence;
   rules.correctBetweenDetections = properties.fusion_correctTrackers == 1;
+  rules.doubtfulOverlap = properties.hmm_doubtfulOverlap;
   if (properties.hmm_model == 1) rules.confidence = learningModelCalibration();
   return rules;
 }

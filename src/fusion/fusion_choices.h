@@ -12,6 +12,10 @@ struct FusionRules {
   // Whether trackers held wrong are moved onto the fused region between
   // detections.
   bool correctBetweenDetections = false;
+  // Above 0: a tracker that overlaps a used detection by more than this
+  // without agreeing with it may be on the object all the same (the
+  // detection's region is the less precise), so its verification is doubted.
+  double doubtfulOverlap = 0;
   // How sure of its output each model's probabilities make the fusion.
   ConfidenceCalibration confidence = designedModelCalibration();
 };

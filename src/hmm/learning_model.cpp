@@ -75,6 +75,7 @@ void LearningModel::init(int trackers, int perTracker, Properties&) {
   forward.assign(numStates, 0.0);
   if (numStates > 0) forward[0] = 1.0;
   restart = true;
+  doubted.clear();
   segment.clear();
   segmentStart = forward;
   best = 0;
@@ -157,6 +158,7 @@ void LearningModel::processNextFrame(bool detection, std::vector<int> v, std::ve
   std::vector<bool> labels(numTrackers);
   for (int k = 0; k < numTrackers; ++k) labels[k] = isCorrect(anchored, k);
   if (anchored != numStates - 1) learnLabels(observations, labels);
+  doubted.clear();
   step.allowed.assign(numStates, 0);
   step.allowed[anchored] = 1;
   step.filtered.assign(numStates, 0.0);
@@ -175,8 +177,11 @@ void LearningModel::processNextFrame(bool detection, std::vector<int> v, std::ve
 void LearningModel::learnLabels(const std::vector<double>& observations,
                                 const std::vector<bool>& correct) {
   const int slots = std::min(numObservations, int(observations.size()));
-  for (int j = 0; j < slots; ++j)
-    (correct[j / obsPerTracker] ? correctDensities[j] : wrongDensities[j]).learn(observations[j], 1.0);
+  for (int j = 0; j < slots; ++j) {
+    const int tracker = j / obsPerTracker;
+    if (tracker < int(doubted.size()) && doubted[tracker]) continue;
+    (correct[tracker] ? correctDensities[j] : wrongDensities[j]).learn(observations[j], 1.0);
+  }
 }
 
 void LearningModel::reestimate() {

@@ -34,7 +34,8 @@ struct LearningSettings {
 // all-wrong state can be left, and only over transitions the filter makes:
 // after a detection it restarts with every tracker correct, as every tracker
 // has been moved onto the detection. A detection that agrees with no tracker
-// labels nothing: it may be another object.
+// labels nothing: it may be another object; nor does a detection label a
+// tracker whose verification is doubted.
 class LearningModel : public TrackerModel {
  public:
   explicit LearningModel(const LearningSettings& settings = {});
@@ -43,6 +44,7 @@ class LearningModel : public TrackerModel {
   void processNextFrame(bool detection, std::vector<int> v, std::vector<double> observations) override;
   void setCommentary(std::ostream* stream) override { commentary = stream; }
   void trackersMoved(const std::vector<bool>& moved) override;
+  void doubtVerifications(const std::vector<bool>& doubtful) override { doubted = doubtful; }
 
   int mostProbablePattern() const override { return pattern(best); }
   const std::vector<bool>& correctFlags() const override { return trackersCorrect; }
@@ -87,6 +89,8 @@ class LearningModel : public TrackerModel {
   std::vector<double> forward;
   // Whether the next step starts afresh from the all-correct state.
   bool restart = true;
+  // The trackers whose verification the next detection step is not to learn.
+  std::vector<bool> doubted;
   // The steps since the last detection, and the state probabilities before
   // the first of them.
   std::vector<Step> segment;

@@ -26,6 +26,10 @@ class TrackerModel {
   // The trackers flagged have been moved onto the fused region between two
   // detections: from the next step on they are as correct as that region.
   virtual void trackersMoved(const std::vector<bool>&) {}
+  // The trackers flagged are too near the next detection step's detection to
+  // be told wrong, but do not agree with it: a model that learns from the
+  // step's verification flags learns nothing of theirs.
+  virtual void doubtVerifications(const std::vector<bool>&) {}
 
   // After a step. The correctness pattern of the most probable state.
   virtual int mostProbablePattern() const = 0;

@@ -47,6 +47,7 @@ const Bounds kBounds[] = {
     {"detector_searchSides", 0, 1000},
     {"detector_fullSearchPeriod", 0, kIntMax},
     {"hmm_model", 0, 1},
+    {"hmm_doubtfulOverlap", 0, 0.5},
     {"fusion_outputRule", 0, 1},
     {"fusion_detectionRule", 0, 1},
     {"fusion_repositioning", 0, 1},

@@ -70,6 +70,32 @@ TEST_P(BothModels, OnlyTheLearningModelLearnsWhatAWrongTrackerLooksLike) {
     EXPECT_EQ(model->mostProbablePattern(), allCorrect);
 }
 
+// A tracker near the detection that does not agree with it may be on the
+// object: where its verification is doubted, its observations teach neither
+// density, and the others' learn as before.
+TEST(LearningModel, ADoubtedVerificationTeachesTheDensitiesNothing) {
+  LogCapture log;
+  std::unique_ptr<TrackerModel> fresh = started(true), plain = started(true), doubting = started(true);
+  for (int round = 0; round < 5; ++round) {
+    for (TrackerModel* model : {plain.get(), doubting.get()})
+      model->processNextFrame(false, allAgree, values(0.9, 0.7, 0.9));
+    doubting->doubtVerifications({false, true, false});
+    for (TrackerModel* model : {plain.get(), doubting.get()})
+      model->processNextFrame(true, {1, 0, 1}, values(0.9, 0.7, 0.9));
+  }
+  const auto before = fresh->densityParameters(), learnt = plain->densityParameters(),
+             doubted = doubting->densityParameters();
+  for (size_t slot = 0; slot < before.size(); ++slot) {
+    const bool filter = slot % 9 >= 3 && slot % 9 < 6;
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(doubted[slot], filter ? before[slot] : learnt[slot]);
+    // Undoubted, the filter is learnt wrong.
+    if (filter && slot >= 9) {
+      EXPECT_NE(learnt[slot], before[slot]);
+    }
+  }
+}
+
 TEST(LearningModel, LearnsOnlyTransitionsTheFilterMakes) {
   LogCapture log;
   std::unique_ptr<TrackerModel> model = started(true);
