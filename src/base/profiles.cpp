@@ -30,6 +30,14 @@ const std::vector<Profile>& profiles() {
            // 0.576 -> 0.575, failures 2 -> 4); where the object leaves and
            // returns it lifts the real cases' pooled overlap 0.491 -> 0.505.
            {"fusion_detectionRule", 1},
+           // A tracker that overlaps a used detection by 0.2 to 0.5 teaches
+           // the densities nothing: it is often on the object (tiger's
+           // detections are less precise than its trackers), and learnt as
+           // wrong it teaches the wrong densities what the object looks like.
+           // Over seeds 1 to 8 tiger 0.479 -> 0.494, the shared pool 0.557 ->
+           // 0.564, the other shared sequences unchanged, failures 1.25 ->
+           // 1.25, the F-score of the cases that leave 0.690 -> 0.692.
+           {"hmm_doubtfulOverlap", 0.2},
            // Frames after the first search the detector's features only near
            // the last output, every tenth frame and every frame after one
            // without the object the whole frame: tiger's processor time 0.63
