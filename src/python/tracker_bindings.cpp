@@ -41,8 +41,9 @@ struct PyDropIn {
   "or H x W x 4; read-only arrays serve, as tracking never writes the frame."
 
 #define FUSIONTRACKER_FRAME_SIZE_DOC                                                            \
-  "frame_size: (width, height) of the frame where `frame` is it decoded reduced (as\n"          \
-  "cv2.imread(path, cv2.IMREAD_REDUCED_COLOR_4) decodes it); regions are in its pixels."
+  "frame_size: (width, height) of the frame itself where `frame` is that frame decoded\n"       \
+  "reduced (as cv2.imread(path, cv2.IMREAD_REDUCED_COLOR_4) decodes it); regions are in the\n"  \
+  "frame's pixels. None: the frame's own size."
 
 }  // namespace
 

@@ -99,17 +99,17 @@ class Session {
     }
   }
 
-  // The frame of an argument, read as the tracker takes frames; its image is
-  // empty when its file cannot be read; nothing when the argument is no path
-  // image.
-  std::optional<FrameImage> image(const std::string& argument, const FrameTracker& tracker) {
+  // The frame of an argument, read as the session's tracker takes frames; its
+  // image is empty when its file cannot be read; nothing when the argument is
+  // no path image.
+  std::optional<FrameImage> image(const std::string& argument) {
     std::string error;
     const std::optional<std::string> path = parseImagePath(argument, error);
     if (!path) {
       fail(error);
       return std::nullopt;
     }
-    return readFrameFile(*path, tracker.trackedSide());
+    return readFrameFile(*path, tracker_->trackedSide());
   }
 
   bool initialize(const Message& message) {
@@ -119,7 +119,7 @@ class Session {
     // The old run refers to the old tracker: it goes first.
     run_.reset();
     tracker_ = makeTracker_();
-    std::optional<FrameImage> first = image(message.arguments[0], *tracker_);
+    std::optional<FrameImage> first = image(message.arguments[0]);
     if (!first) return false;
     if (first->image.empty()) return fail("cannot read the image " + message.arguments[0]);
     std::string error;
@@ -135,7 +135,7 @@ class Session {
     if (!run_) return fail("\"frame\" before \"initialize\"");
     if (message.arguments.size() != 1)
       return fail("\"frame\" takes one image, not " + argumentCount(message.arguments.size()));
-    std::optional<FrameImage> next = image(message.arguments[0], *tracker_);
+    std::optional<FrameImage> next = image(message.arguments[0]);
     if (!next) return false;
     const std::optional<BBox> region = track(*next);
     if (!region) return false;
